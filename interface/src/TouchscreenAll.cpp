@@ -1,0 +1,68 @@
+// Host stand-in for the generated interface library: the base operations as
+// every in-process ITouchscreen answers them.
+#include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
+
+namespace vendor {
+namespace orvane {
+namespace hardware {
+namespace touchscreen {
+namespace V1_0 {
+
+using ::android::sp;
+using ::android::hardware::hidl_death_recipient;
+using ::android::hardware::hidl_handle;
+using ::android::hardware::hidl_string;
+using ::android::hardware::hidl_vec;
+using ::android::hardware::Return;
+using ::android::hardware::Void;
+using ::android::hidl::base::V1_0::IBase;
+
+const char* ITouchscreen::descriptor = "vendor.orvane.hardware.touchscreen@1.0::ITouchscreen";
+
+Return<void> ITouchscreen::interfaceChain(interfaceChain_cb _hidl_cb) {
+    _hidl_cb({hidl_string(ITouchscreen::descriptor), hidl_string(IBase::descriptor)});
+    return Void();
+}
+
+Return<void> ITouchscreen::debug(const hidl_handle& fd, const hidl_vec<hidl_string>& options) {
+    return IBase::debug(fd, options);
+}
+
+Return<void> ITouchscreen::interfaceDescriptor(interfaceDescriptor_cb _hidl_cb) {
+    _hidl_cb(hidl_string(ITouchscreen::descriptor));
+    return Void();
+}
+
+Return<void> ITouchscreen::getHashChain(getHashChain_cb _hidl_cb) {
+    return IBase::getHashChain(_hidl_cb);
+}
+
+Return<void> ITouchscreen::setHALInstrumentation() {
+    return Void();
+}
+
+Return<bool> ITouchscreen::linkToDeath(const sp<hidl_death_recipient>& recipient, uint64_t cookie) {
+    return IBase::linkToDeath(recipient, cookie);
+}
+
+Return<void> ITouchscreen::ping() {
+    return Void();
+}
+
+Return<void> ITouchscreen::getDebugInfo(getDebugInfo_cb _hidl_cb) {
+    return IBase::getDebugInfo(_hidl_cb);
+}
+
+Return<void> ITouchscreen::notifySyspropsChanged() {
+    return Void();
+}
+
+Return<bool> ITouchscreen::unlinkToDeath(const sp<hidl_death_recipient>& recipient) {
+    return IBase::unlinkToDeath(recipient);
+}
+
+}  // namespace V1_0
+}  // namespace touchscreen
+}  // namespace hardware
+}  // namespace orvane
+}  // namespace vendor

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <hidl/Status.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vendor {
+namespace orvane {
+namespace hardware {
+namespace touchscreen {
+namespace V1_0 {
+namespace implementation {
+
+using ::android::hardware::Return;
+
+// Each helper opens the node, makes one transfer, closes it and logs the
+// outcome. The value is 0 (or the number read) on success, -errno on failure.
+
+// Writes |value| as "%d\n".
+Return<int32_t> writeInt(const char* path, int32_t value);
+
+// Reads the leading decimal number of the node's first 20 bytes. A number
+// beyond the 32-bit range saturates, so it can never wrap into a valid state.
+Return<int32_t> readInt(const char* path);
+
+// Reads at most |limit| bytes of the node's text into |buf| after zeroing
+// them. |buf| must have room for one more zero byte beyond |limit|.
+Return<int32_t> readChar(const char* path, char* buf, int32_t limit);
+
+// The error lines of one kind of node writer, each formatted with the path
+// and errno.
+struct NodeWriteLines {
+    const char* openFailed;
+    const char* writeFailed;
+};
+
+// The open / one write / close sequence that every writer shares. |notice|,
+// when given, is logged at error priority once the node is open. Logs the
+// failure lines and returns 0 or -errno; the success line is the caller's,
+// since each writer words it differently.
+int32_t writeNode(const char* path, const char* data, size_t length, const NodeWriteLines& lines,
+                  const char* notice = nullptr);
+
+}  // namespace implementation
+}  // namespace V1_0
+}  // namespace touchscreen
+}  // namespace hardware
+}  // namespace orvane
+}  // namespace vendor

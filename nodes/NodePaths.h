@@ -1,0 +1,24 @@
+#pragma once
+
+namespace vendor {
+namespace orvane {
+namespace hardware {
+namespace touchscreen {
+namespace V1_0 {
+namespace implementation {
+
+// Relative on purpose: the host's working directory decides what they name
+// (/proc on a device, whose hosts run from /). Every operation reads them
+// afresh; anything that repoints them must do so before calls start.
+extern const char* GESTURE_PATH;
+extern const char* BIGPALM_PATH;
+extern const char* EDGE_INHIBITION_PATH;
+extern const char* PENMODE_PATH;
+extern const char* EDGE_GRIDZONE_PATH;
+
+}  // namespace implementation
+}  // namespace V1_0
+}  // namespace touchscreen
+}  // namespace hardware
+}  // namespace orvane
+}  // namespace vendor

@@ -1,0 +1,42 @@
+# Shared by ./dev and the scripts beside this file.
+
+BASE_PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    android-liblog-dev android-libutils-dev hidl-gen
+    googletest libgtest-dev
+)
+
+JOBS="$(nproc)"
+
+# Installs whichever of the named Debian packages are missing.
+install_packages() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
+}
+
+# configure_and_build DIR [cmake args...]
+configure_and_build() {
+    local dir="$1"
+    shift
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j "$JOBS"
+}
+
+build_default() {
+    configure_and_build build
+}
+
+run_unit_tests() {
+    ctest --test-dir build --output-on-failure -j "$JOBS"
+}

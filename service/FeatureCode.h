@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vendor {
+namespace orvane {
+namespace hardware {
+namespace touchscreen {
+namespace V1_0 {
+namespace implementation {
+
+// What every getter reports besides a recognised state (0 and up).
+constexpr int32_t kCodeUnrecognised = -1;
+constexpr int32_t kCodeUnreadable = -2;
+
+// Maps a readInt result to a feature code for a node whose states are
+// 0..highest. A negative number cannot be told from a failure.
+constexpr int32_t stateCode(int32_t read, int32_t highest) {
+    if (read < 0) return kCodeUnreadable;
+    return read <= highest ? read : kCodeUnrecognised;
+}
+
+}  // namespace implementation
+}  // namespace V1_0
+}  // namespace touchscreen
+}  // namespace hardware
+}  // namespace orvane
+}  // namespace vendor

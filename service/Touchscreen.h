@@ -1,0 +1,56 @@
+#pragma once
+
+#include <hidl/HidlSupport.h>
+#include <hidl/Status.h>
+#include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
+
+#include <cstdint>
+
+namespace vendor {
+namespace orvane {
+namespace hardware {
+namespace touchscreen {
+namespace V1_0 {
+namespace implementation {
+
+using ::android::hardware::hidl_string;
+using ::android::hardware::Return;
+using ::android::hardware::Void;
+
+// Stateless: every method is one operation on one driver node. Hosts hold the
+// object by sp<>; the class keeps only the non-owning sInstance.
+struct Touchscreen : public ITouchscreen {
+    Touchscreen();
+    ~Touchscreen() override;
+
+    Return<bool> setDoubleGesture(bool enable) override;
+    Return<int32_t> getDoubleGesture() override;
+    Return<bool> setBigPalm(int32_t mode) override;
+    Return<int32_t> getBigPalm() override;
+    Return<bool> setEdgeInhibition(int32_t direction) override;
+    Return<int32_t> getEdgeInhibition() override;
+    Return<bool> setPenMode(bool enable, int32_t type) override;
+    Return<int32_t> getPenMode() override;
+    Return<bool> setEdgeGridZone(const hidl_string& zone) override;
+    Return<void> getEdgeGridZone(getEdgeGridZone_cb _hidl_cb) override;
+
+    // The most recently constructed instance, made on first use. Takes no
+    // reference: obtain it from one thread before calls arrive.
+    static Touchscreen* getInstance();
+
+    static Touchscreen* sInstance;
+};
+
+// Always a new instance, which becomes sInstance. The name is ignored.
+ITouchscreen* HIDL_FETCH_ITouchscreen(const char* name);
+
+}  // namespace implementation
+}  // namespace V1_0
+}  // namespace touchscreen
+}  // namespace hardware
+}  // namespace orvane
+}  // namespace vendor
+
+// The unmangled name that the passthrough loader looks up with dlsym.
+extern "C" ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen* HIDL_FETCH_ITouchscreen(
+        const char* name);
