@@ -1,0 +1,70 @@
+#include "NodeDir.h"
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "LogCapture.h"
+#include "NodePaths.h"
+
+using namespace ::vendor::orvane::hardware::touchscreen::V1_0::implementation;
+
+namespace {
+
+const char** const kPathVariables[] = {&GESTURE_PATH, &BIGPALM_PATH, &EDGE_INHIBITION_PATH,
+                                       &PENMODE_PATH, &EDGE_GRIDZONE_PATH};
+const char* const kNodeNames[] = {"gesture_control", "game_mode", "panel_direction",
+                                  "support_pen", "edge_grid_zone"};
+
+}  // namespace
+
+int openFdCount() {
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.') ++count;
+    }
+    closedir(dir);
+    return count - 1;  // the directory stream's own descriptor
+}
+
+void NodeDirTest::SetUp() {
+    char tmpl[] = "/tmp/touchscreen-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    for (int i = 0; i < 5; ++i) {
+        saved_[i] = *kPathVariables[i];
+        paths_[i] = node(kNodeNames[i]);
+        *kPathVariables[i] = paths_[i].c_str();
+    }
+    logcapture::clear();
+    openFds_ = openFdCount();
+}
+
+void NodeDirTest::TearDown() {
+    EXPECT_EQ(openFdCount(), openFds_) << "a descriptor was left open";
+    for (int i = 0; i < 5; ++i) *kPathVariables[i] = saved_[i];
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string NodeDirTest::node(const std::string& name) const {
+    return dir_ + "/" + name;
+}
+
+std::string NodeDirTest::writeNode(const std::string& name, const std::string& content) const {
+    std::ofstream(node(name), std::ios::binary | std::ios::trunc) << content;
+    return node(name);
+}
+
+std::string NodeDirTest::readNode(const std::string& name) const {
+    std::ifstream in(node(name), std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}

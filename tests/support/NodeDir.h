@@ -1,0 +1,31 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// A fresh temporary directory per test, with the library's path variables
+// pointed at files in it and restored afterwards. Fails the test when any
+// file descriptor opened during it is still open at the end.
+class NodeDirTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The full path of node |name| in the directory (which need not exist).
+    std::string node(const std::string& name) const;
+    // Creates or replaces node |name| with exactly |content|.
+    std::string writeNode(const std::string& name, const std::string& content) const;
+    // The exact bytes of node |name|.
+    std::string readNode(const std::string& name) const;
+
+    std::string dir_;
+
+  private:
+    const char* saved_[5] = {};
+    std::string paths_[5];
+    int openFds_ = 0;
+};
+
+// The number of descriptors this process has open.
+int openFdCount();
