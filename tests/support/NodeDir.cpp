@@ -17,8 +17,8 @@ namespace {
 
 const char** const kPathVariables[] = {&GESTURE_PATH, &BIGPALM_PATH, &EDGE_INHIBITION_PATH,
                                        &PENMODE_PATH, &EDGE_GRIDZONE_PATH};
-const char* const kNodeNames[] = {"gesture_control", "game_mode", "panel_direction",
-                                  "support_pen", "edge_grid_zone"};
+const char* const kNodeNames[] = {"gesture_control", "game_mode", "panel_direction", "support_pen",
+                                  "edge_grid_zone"};
 
 }  // namespace
 

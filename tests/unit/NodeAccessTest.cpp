@@ -1,12 +1,11 @@
 #include <errno.h>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
-#include <sys/types.h>
 
 #include <chrono>
 #include <climits>
@@ -30,7 +29,10 @@ TEST_F(NodeAccessTest, WriteIntWritesDecimalAndNewlineOnly) {
         int32_t value;
         const char* text;
     };
-    const Case cases[] = {{0, "0\n"}, {7, "7\n"}, {-5, "-5\n"}, {INT32_MIN, "-2147483648\n"},
+    const Case cases[] = {{0, "0\n"},
+                          {7, "7\n"},
+                          {-5, "-5\n"},
+                          {INT32_MIN, "-2147483648\n"},
                           {INT32_MAX, "2147483647\n"}};
     for (const Case& c : cases) {
         std::string path = writeNode("n", "previous content that is longer");
@@ -85,9 +87,8 @@ TEST_F(NodeAccessTest, ReadCharReadsUpToLimitUnchanged) {
     buf[20] = '\0';
     EXPECT_EQ(readChar(path.c_str(), buf, 20), 0);
     EXPECT_EQ(std::string(buf), content.substr(0, 20));
-    EXPECT_THAT(logcapture::take(),
-                ElementsAre(info("success to read " + path + ", value " + content.substr(0, 20) +
-                                 "\n")));
+    EXPECT_THAT(logcapture::take(), ElementsAre(info("success to read " + path + ", value " +
+                                                     content.substr(0, 20) + "\n")));
 
     writeNode("n", "");
     memset(buf, 'z', 20);
