@@ -1,0 +1,82 @@
+// touchscreen_panel: serves the simulated touch panel's nodes at DIR/proc
+// until SIGINT or SIGTERM.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FaultSpec.h"
+#include "SimulatedPanel.h"
+
+namespace {
+
+constexpr char kUsage[] =
+        "usage: touchscreen_panel [--fault SPEC]... DIR\n"
+        "\n"
+        "Serves the touch driver's five nodes at DIR/proc through FUSE, so that a HAL\n"
+        "running in DIR finds them at proc/gesture_control, proc/game_mode,\n"
+        "proc/panel_direction, proc/support_pen and proc/edge_grid_zone.\n"
+        "Prints \"ready DIR/proc\" once mounted; SIGINT or SIGTERM unmounts and exits.\n"
+        "\n"
+        "  --fault SPEC   NODE:absent        the node does not exist\n"
+        "                 NODE:open=ERRNO    opening it fails (also read, write)\n"
+        "                 ERRNO is a name (EIO, EACCES, ...) or a number 1-511\n"
+        "  --help         this text\n";
+
+int usageError(const std::string& message) {
+    fprintf(stderr, "touchscreen_panel: %s (see --help)\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<touchpanel::Fault> faults;
+    std::string dir;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--fault") {
+            if (i + 1 == argc) return usageError("--fault needs a SPEC");
+            touchpanel::Fault fault;
+            std::string error;
+            if (!touchpanel::parseFault(argv[++i], &fault, &error)) return usageError(error);
+            faults.push_back(fault);
+        } else if (!arg.empty() && arg[0] == '-') {
+            return usageError("unknown option '" + arg + "'; options: --fault SPEC, --help");
+        } else if (dir.empty()) {
+            dir = arg;
+        } else {
+            return usageError("one DIR only, got '" + dir + "' and '" + arg + "'");
+        }
+    }
+    if (dir.empty()) return usageError("missing DIR, the directory to mount proc/ in");
+
+    // Blocked before any thread starts, so that only sigwait sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    touchpanel::SimulatedPanel panel(dir);
+    for (const touchpanel::Fault& fault : faults) touchpanel::applyFault(panel, fault);
+    std::string error;
+    if (!panel.start(&error)) {
+        fprintf(stderr, "touchscreen_panel: %s\n", error.c_str());
+        return 1;
+    }
+    printf("ready %s\n", panel.mountPoint().c_str());
+    fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    panel.stop();
+    return 0;
+}
