@@ -32,6 +32,10 @@ constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
 
 // The text in |buf| must end in a zero byte within the buffer.
 int32_t readNode(const char* path, char* buf, size_t limit) {
+    if (path == nullptr) {
+        __android_log_print(ANDROID_LOG_ERROR, nullptr, "node read rejected a null path\n");
+        return -EINVAL;
+    }
     int fd = open(path, kReadFlags);
     if (fd < 0) {
         int err = errno;
@@ -76,6 +80,11 @@ int32_t parseInt(const char* text) {
 
 int32_t writeNode(const char* path, const char* data, size_t length, const NodeWriteLines& lines,
                   const char* notice) {
+    if (path == nullptr || data == nullptr) {
+        __android_log_print(ANDROID_LOG_ERROR, nullptr,
+                            "node write rejected a null path or null data\n");
+        return -EINVAL;
+    }
     int fd = open(path, kWriteFlags);
     if (fd < 0) {
         int err = errno;
@@ -121,7 +130,8 @@ Return<int32_t> readInt(const char* path) {
 Return<int32_t> readChar(const char* path, char* buf, int32_t limit) {
     if (buf == nullptr || limit < 0) {
         __android_log_print(ANDROID_LOG_ERROR, nullptr,
-                            "read_char rejected a null buffer or negative limit for %s\n", path);
+                            "read_char rejected a null buffer or negative limit for %s\n",
+                            path != nullptr ? path : "a null path");
         return -EINVAL;
     }
     memset(buf, 0, static_cast<size_t>(limit));

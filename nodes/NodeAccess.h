@@ -16,6 +16,8 @@ using ::android::hardware::Return;
 
 // Each helper opens the node, makes one transfer, closes it and logs the
 // outcome. The value is 0 (or the number read) on success, -errno on failure.
+// A null path (or a null buffer or data) is -EINVAL, with an error line and
+// no node touched: a host's mistake must not become a crash.
 
 // Writes |value| as "%d\n".
 Return<int32_t> writeInt(const char* path, int32_t value);
