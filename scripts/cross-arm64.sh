@@ -19,6 +19,7 @@ CROSS_PACKAGES=(
     g++-aarch64-linux-gnu qemu-user
     android-liblog-dev:arm64 android-libutils-dev:arm64
     libgtest-dev:arm64 libgmock-dev:arm64
+    libfuse3-dev:arm64
 )
 
 as_root() {
