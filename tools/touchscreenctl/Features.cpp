@@ -1,0 +1,184 @@
+#include "Features.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+namespace touchscreenctl {
+
+namespace {
+
+using ::android::hardware::hidl_string;
+
+struct FeatureInfo {
+    const char* name;
+    const char* syntax;
+};
+
+// Indexed by Feature.
+constexpr FeatureInfo kFeatures[kFeatureCount] = {
+        {"double-gesture", "on or off"},         {"big-palm", "a 32-bit integer"},
+        {"edge-inhibition", "a 32-bit integer"}, {"pen", "off, b or c"},
+        {"edge-grid-zone", "any text"},
+};
+
+constexpr int32_t kCodeUnrecognised = -1;
+constexpr int32_t kCodeUnreadable = -2;
+constexpr int32_t kPenTypeB = 0;
+constexpr int32_t kPenTypeC = 1;
+constexpr char kGridZoneFailure[] = "fail to getEdgeGridZone";
+
+bool parseInt32(const std::string& text, int32_t* value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long long parsed = strtoll(text.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE || parsed < INT32_MIN || parsed > INT32_MAX) return false;
+    // strtoll skips leading blanks, which no integer on a command line has.
+    if (text[0] != '-' && text[0] != '+' && (text[0] < '0' || text[0] > '9')) return false;
+    *value = static_cast<int32_t>(parsed);
+    return true;
+}
+
+// The words for a getter's code; |on| names state 1 of a two-state feature.
+std::string codeWords(int32_t code, bool twoState) {
+    if (code == kCodeUnreadable) return "unreadable";
+    if (code == kCodeUnrecognised) return "unrecognised";
+    if (twoState) return code == 1 ? "on" : code == 0 ? "off" : "unexpected";
+    return "state " + std::to_string(code);
+}
+
+int32_t readCode(ITouchscreen& hal, Feature feature) {
+    switch (feature) {
+        case Feature::kDoubleGesture:
+            return hal.getDoubleGesture();
+        case Feature::kBigPalm:
+            return hal.getBigPalm();
+        case Feature::kEdgeInhibition:
+            return hal.getEdgeInhibition();
+        case Feature::kPen:
+            return hal.getPenMode();
+        case Feature::kEdgeGridZone:
+            break;
+    }
+    return kCodeUnreadable;
+}
+
+// Shows the zone's exact bytes, a trailing newline or a control byte included.
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            snprintf(escaped, sizeof(escaped), "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+bool printZone(ITouchscreen& hal) {
+    std::string zone;
+    bool called = false;
+    hal.getEdgeGridZone([&](const hidl_string& text) {
+        zone = std::string(text.c_str(), text.size());
+        called = true;
+    });
+    bool failed = !called || zone == kGridZoneFailure;
+    printf("%s: %s%s\n", featureName(Feature::kEdgeGridZone), failed ? "unreadable " : "",
+           quoted(zone).c_str());
+    return !failed;
+}
+
+}  // namespace
+
+const char kFeatureList[] = "double-gesture, big-palm, edge-inhibition, pen, edge-grid-zone";
+
+const char* featureName(Feature feature) {
+    return kFeatures[static_cast<int>(feature)].name;
+}
+
+const char* valueSyntax(Feature feature) {
+    return kFeatures[static_cast<int>(feature)].syntax;
+}
+
+bool featureByName(const std::string& name, Feature* feature) {
+    for (int i = 0; i < kFeatureCount; ++i) {
+        if (name == kFeatures[i].name) {
+            *feature = static_cast<Feature>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parseSetting(Feature feature, const std::string& value, Setting* setting, std::string* error) {
+    setting->feature = feature;
+    bool ok = false;
+    switch (feature) {
+        case Feature::kDoubleGesture:
+            ok = value == "on" || value == "off";
+            setting->enable = value == "on";
+            break;
+        case Feature::kBigPalm:
+        case Feature::kEdgeInhibition:
+            ok = parseInt32(value, &setting->number);
+            break;
+        case Feature::kPen:
+            ok = value == "off" || value == "b" || value == "c";
+            setting->enable = value != "off";
+            setting->number = value == "c" ? kPenTypeC : kPenTypeB;
+            break;
+        case Feature::kEdgeGridZone:
+            ok = true;
+            setting->text = value;
+            break;
+    }
+    if (!ok) {
+        *error = std::string(featureName(feature)) + " takes " + valueSyntax(feature) + ", not '" +
+                 value + "'";
+    }
+    return ok;
+}
+
+bool applySetting(ITouchscreen& hal, const Setting& setting) {
+    switch (setting.feature) {
+        case Feature::kDoubleGesture:
+            return hal.setDoubleGesture(setting.enable);
+        case Feature::kBigPalm:
+            return hal.setBigPalm(setting.number);
+        case Feature::kEdgeInhibition:
+            return hal.setEdgeInhibition(setting.number);
+        case Feature::kPen:
+            return hal.setPenMode(setting.enable, setting.number);
+        case Feature::kEdgeGridZone:
+            return hal.setEdgeGridZone(setting.text);
+    }
+    return false;
+}
+
+bool printFeature(ITouchscreen& hal, Feature feature) {
+    if (feature == Feature::kEdgeGridZone) return printZone(hal);
+    int32_t code = readCode(hal, feature);
+    bool twoState = feature == Feature::kDoubleGesture || feature == Feature::kPen;
+    printf("%s: %s (code %" PRId32 ")\n", featureName(feature), codeWords(code, twoState).c_str(),
+           code);
+    return code >= 0;
+}
+
+std::string describeSetting(const Setting& setting, const std::string& value) {
+    if (setting.feature == Feature::kEdgeGridZone) {
+        return std::string(featureName(setting.feature)) + " to " + quoted(value);
+    }
+    return std::string(featureName(setting.feature)) + " to " + value;
+}
+
+}  // namespace touchscreenctl
