@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 #include <utils/StrongPointer.h>
 
-#include <set>
 #include <string>
 
-#include "LogCapture.h"
 #include "NodeDir.h"
+#include "StressExpect.h"
 #include "StressRun.h"
 #include "Touchscreen.h"
 
@@ -13,33 +12,6 @@ using ::android::sp;
 using ::vendor::orvane::hardware::touchscreen::V1_0::implementation::Touchscreen;
 
 namespace {
-
-constexpr int kDefaultCallsPerThread = 2000;
-constexpr int kPenMethod = 6;
-
-const std::set<std::string> kPenNotices = {"Disable the pen\n", "Now the pen is B\n",
-                                           "Now the pen is C\n"};
-
-// Every call logs one line, setPenMode two (its notice first); nothing may
-// fail, so the only error-priority lines are the pen notices.
-void expectLogOf(const StressOutcome& outcome) {
-    int64_t expected = 0;
-    for (int m = 0; m < 10; ++m) expected += outcome.calls[m] * (m == kPenMethod ? 2 : 1);
-    std::vector<LogLine> lines = logcapture::take();
-    EXPECT_EQ(static_cast<int64_t>(lines.size()), expected);
-    int unexpected = 0;
-    for (const LogLine& line : lines) {
-        bool fine = line.tagIsNull &&
-                    (line.priority == ANDROID_LOG_INFO ||
-                     (line.priority == ANDROID_LOG_ERROR && kPenNotices.count(line.text) == 1));
-        if (!fine && ++unexpected <= 5) ADD_FAILURE() << "unexpected log line " << line;
-    }
-}
-
-void expectClean(const StressOutcome& outcome) {
-    for (const std::string& what : outcome.violations) ADD_FAILURE() << what;
-    for (int m = 0; m < 10; ++m) EXPECT_GT(outcome.calls[m], 0) << "method " << m << " never ran";
-}
 
 class PlainFileStressTest : public NodeDirTest {};
 

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <utils/StrongPointer.h>
+
+#include <memory>
+#include <string>
+
+#include "LogCapture.h"
+#include "NodeDir.h"
+#include "NodePaths.h"
+#include "SimulatedPanel.h"
+#include "StressExpect.h"
+#include "StressRun.h"
+#include "Touchscreen.h"
+
+using ::android::sp;
+using ::touchpanel::Node;
+using ::touchpanel::SimulatedPanel;
+using namespace ::vendor::orvane::hardware::touchscreen::V1_0::implementation;
+
+namespace {
+
+// Its own folder rather than NodeDirTest's: the descriptor count that matters
+// is the one around the calls, taken while the panel is mounted, since the
+// mount itself holds descriptors of libfuse's.
+class PanelStressTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string problem = SimulatedPanel::fuseProblem();
+        if (!problem.empty()) GTEST_SKIP() << "no FUSE here: " << problem;
+        char tmpl[] = "/tmp/touchscreen-panel-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        panel_ = std::make_unique<SimulatedPanel>(dir_);
+        std::string error;
+        ASSERT_TRUE(panel_->start(&error)) << error;
+        for (int i = 0; i < 5; ++i) {
+            saved_[i] = *kVariables[i];
+            paths_[i] = panel_->path(kNodes[i]);
+            *kVariables[i] = paths_[i].c_str();
+        }
+        logcapture::clear();
+    }
+
+    void TearDown() override {
+        if (panel_) panel_->stop();
+        for (int i = 0; i < 5; ++i) {
+            if (saved_[i] != nullptr) *kVariables[i] = saved_[i];
+        }
+        if (!dir_.empty()) rmdir(dir_.c_str());
+    }
+
+    static constexpr Node kNodes[] = {Node::kGesture, Node::kBigPalm, Node::kEdgeInhibition,
+                                      Node::kPen, Node::kGridZone};
+    static constexpr const char** kVariables[] = {
+            &GESTURE_PATH, &BIGPALM_PATH, &EDGE_INHIBITION_PATH, &PENMODE_PATH, &EDGE_GRIDZONE_PATH};
+
+    std::string dir_;
+    std::unique_ptr<SimulatedPanel> panel_;
+    const char* saved_[5] = {};
+    std::string paths_[5];
+};
+
+// The panel replaces a node's whole text on each write under its own lock,
+// so every read is exactly one state that a writer set: the gesture reads as
+// its words again, and a zone read is one written text, cut at 64 bytes.
+TEST_F(PanelStressTest, AllTenMethodsFromSixteenThreads) {
+    StressPlan plan;
+    plan.callsPerThread = stressCallsPerThread(kDefaultCallsPerThread);
+    plan.allowed = {{0, 1}, {0, 1, 2}, {0, 1, 2, 3}, {0, 1}};
+    plan.zoneReads = ZoneReads::kWhole;
+    plan.zones = {"0,0,1080,120", std::string(63, 'a'), std::string(64, 'k'), std::string(65, 'q'),
+                  std::string(200, 'z')};
+    ASSERT_TRUE(sp<Touchscreen>(new Touchscreen())->setEdgeGridZone(plan.zones.front()));
+    logcapture::clear();
+
+    int descriptorsBefore = openFdCount();
+    sp<Touchscreen> screen = new Touchscreen();
+    StressOutcome outcome = runStress(*screen, plan);
+    screen.clear();
+
+    EXPECT_EQ(openFdCount(), descriptorsBefore);
+    expectClean(outcome);
+    expectLogOf(outcome);
+}
+
+}  // namespace
