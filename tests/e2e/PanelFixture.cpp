@@ -1,0 +1,47 @@
+#include "PanelFixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "LogCapture.h"
+#include "NodeDir.h"
+
+namespace panelfixture {
+
+bool inCi() {
+    const char* ci = getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+}  // namespace panelfixture
+
+void PanelTest::SetUp() {
+    REQUIRE_FUSE();
+    char tmpl[] = "/tmp/touchscreen-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    panel_ = std::make_unique<touchpanel::SimulatedPanel>(dir_);
+    std::string error;
+    ASSERT_TRUE(panel_->start(&error)) << error;
+    savedCwd_ = std::filesystem::current_path();
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    logcapture::clear();
+    openFds_ = openFdCount();
+}
+
+void PanelTest::TearDown() {
+    if (openFds_ >= 0) {
+        EXPECT_EQ(openFdCount(), openFds_) << "a descriptor was left open";
+    }
+    if (!savedCwd_.empty()) {
+        EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
+    }
+    if (panel_ != nullptr) panel_->stop();
+    panel_.reset();
+    if (!dir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <SimulatedPanel.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// Whether FUSE can be used here; when not, a test must fail under CI (CI set
+// to "true") and may be skipped elsewhere.
+#define REQUIRE_FUSE()                                                     \
+    do {                                                                   \
+        std::string problem = ::touchpanel::SimulatedPanel::fuseProblem(); \
+        if (!problem.empty()) {                                            \
+            if (::panelfixture::inCi()) FAIL() << problem;                 \
+            GTEST_SKIP() << problem;                                       \
+        }                                                                  \
+    } while (0)
+
+namespace panelfixture {
+
+bool inCi();
+
+}  // namespace panelfixture
+
+// A simulated panel mounted at dir_/proc, with the process working in dir_
+// so that the library's own relative paths reach it, as on a device from /.
+// The captured log is cleared once the panel runs.
+class PanelTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string dir_;
+    std::unique_ptr<touchpanel::SimulatedPanel> panel_;
+
+  private:
+    std::string savedCwd_;
+    int openFds_ = -1;
+};
