@@ -9,12 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace vendor {
-namespace orvane {
-namespace hardware {
-namespace touchscreen {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 namespace {
 
@@ -138,9 +133,4 @@ Return<int32_t> readChar(const char* path, char* buf, int32_t limit) {
     return readNode(path, buf, static_cast<size_t>(limit));
 }
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace touchscreen
-}  // namespace hardware
-}  // namespace orvane
-}  // namespace vendor
+}  // namespace vendor::orvane::hardware::touchscreen::V1_0::implementation

@@ -5,12 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vendor {
-namespace orvane {
-namespace hardware {
-namespace touchscreen {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 using ::android::hardware::Return;
 
@@ -44,9 +39,4 @@ struct NodeWriteLines {
 int32_t writeNode(const char* path, const char* data, size_t length, const NodeWriteLines& lines,
                   const char* notice = nullptr);
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace touchscreen
-}  // namespace hardware
-}  // namespace orvane
-}  // namespace vendor
+}  // namespace vendor::orvane::hardware::touchscreen::V1_0::implementation

@@ -1,11 +1,6 @@
 #include "NodePaths.h"
 
-namespace vendor {
-namespace orvane {
-namespace hardware {
-namespace touchscreen {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 const char* GESTURE_PATH = "proc/gesture_control";
 const char* BIGPALM_PATH = "proc/game_mode";
@@ -13,9 +8,4 @@ const char* EDGE_INHIBITION_PATH = "proc/panel_direction";
 const char* PENMODE_PATH = "proc/support_pen";
 const char* EDGE_GRIDZONE_PATH = "proc/edge_grid_zone";
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace touchscreen
-}  // namespace hardware
-}  // namespace orvane
-}  // namespace vendor
+}  // namespace vendor::orvane::hardware::touchscreen::V1_0::implementation

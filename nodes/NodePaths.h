@@ -1,11 +1,6 @@
 #pragma once
 
-namespace vendor {
-namespace orvane {
-namespace hardware {
-namespace touchscreen {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 // Relative on purpose: the host's working directory decides what they name
 // (/proc on a device, whose hosts run from /). Every operation reads them
@@ -16,9 +11,4 @@ extern const char* EDGE_INHIBITION_PATH;
 extern const char* PENMODE_PATH;
 extern const char* EDGE_GRIDZONE_PATH;
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace touchscreen
-}  // namespace hardware
-}  // namespace orvane
-}  // namespace vendor
+}  // namespace vendor::orvane::hardware::touchscreen::V1_0::implementation

@@ -2,12 +2,7 @@
 
 #include <cstdint>
 
-namespace vendor {
-namespace orvane {
-namespace hardware {
-namespace touchscreen {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 // What every getter reports besides a recognised state (0 and up).
 constexpr int32_t kCodeUnrecognised = -1;
@@ -20,9 +15,4 @@ constexpr int32_t stateCode(int32_t read, int32_t highest) {
     return read <= highest ? read : kCodeUnrecognised;
 }
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace touchscreen
-}  // namespace hardware
-}  // namespace orvane
-}  // namespace vendor
+}  // namespace vendor::orvane::hardware::touchscreen::V1_0::implementation

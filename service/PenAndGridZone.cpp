@@ -7,12 +7,7 @@
 #include "NodePaths.h"
 #include "Touchscreen.h"
 
-namespace vendor {
-namespace orvane {
-namespace hardware {
-namespace touchscreen {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 namespace {
 
@@ -92,9 +87,4 @@ Return<void> Touchscreen::getEdgeGridZone(getEdgeGridZone_cb _hidl_cb) {
     return Void();
 }
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace touchscreen
-}  // namespace hardware
-}  // namespace orvane
-}  // namespace vendor
+}  // namespace vendor::orvane::hardware::touchscreen::V1_0::implementation

@@ -6,12 +6,7 @@
 #include "NodeAccess.h"
 #include "NodePaths.h"
 
-namespace vendor {
-namespace orvane {
-namespace hardware {
-namespace touchscreen {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 namespace {
 
@@ -70,12 +65,7 @@ Return<int32_t> Touchscreen::getEdgeInhibition() {
     return stateCode(readInt(EDGE_INHIBITION_PATH), kEdgeInhibitionHighest);
 }
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace touchscreen
-}  // namespace hardware
-}  // namespace orvane
-}  // namespace vendor
+}  // namespace vendor::orvane::hardware::touchscreen::V1_0::implementation
 
 extern "C" ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen* HIDL_FETCH_ITouchscreen(
         const char* name) {

@@ -6,12 +6,7 @@
 
 #include <cstdint>
 
-namespace vendor {
-namespace orvane {
-namespace hardware {
-namespace touchscreen {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 using ::android::hardware::hidl_string;
 using ::android::hardware::Return;
@@ -44,12 +39,7 @@ struct Touchscreen : public ITouchscreen {
 // Always a new instance, which becomes sInstance. The name is ignored.
 ITouchscreen* HIDL_FETCH_ITouchscreen(const char* name);
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace touchscreen
-}  // namespace hardware
-}  // namespace orvane
-}  // namespace vendor
+}  // namespace vendor::orvane::hardware::touchscreen::V1_0::implementation
 
 // The unmangled name that the passthrough loader looks up with dlsym.
 extern "C" ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen* HIDL_FETCH_ITouchscreen(

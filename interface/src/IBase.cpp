@@ -4,10 +4,7 @@
 #include <android/hidl/base/1.0/IBase.h>
 #include <unistd.h>
 
-namespace android {
-namespace hidl {
-namespace base {
-namespace V1_0 {
+namespace android::hidl::base::V1_0 {
 
 using ::android::hardware::hidl_death_recipient;
 using ::android::hardware::hidl_handle;
@@ -65,7 +62,4 @@ Return<bool> IBase::unlinkToDeath(const sp<hidl_death_recipient>& /*recipient*/)
     return false;
 }
 
-}  // namespace V1_0
-}  // namespace base
-}  // namespace hidl
-}  // namespace android
+}  // namespace android::hidl::base::V1_0

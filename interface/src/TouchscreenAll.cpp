@@ -2,11 +2,7 @@
 // every in-process ITouchscreen answers them.
 #include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
 
-namespace vendor {
-namespace orvane {
-namespace hardware {
-namespace touchscreen {
-namespace V1_0 {
+namespace vendor::orvane::hardware::touchscreen::V1_0 {
 
 using ::android::sp;
 using ::android::hardware::hidl_death_recipient;
@@ -61,8 +57,4 @@ Return<bool> ITouchscreen::unlinkToDeath(const sp<hidl_death_recipient>& recipie
     return IBase::unlinkToDeath(recipient);
 }
 
-}  // namespace V1_0
-}  // namespace touchscreen
-}  // namespace hardware
-}  // namespace orvane
-}  // namespace vendor
+}  // namespace vendor::orvane::hardware::touchscreen::V1_0

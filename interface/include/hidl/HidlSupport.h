@@ -11,16 +11,11 @@
 #include <string>
 #include <vector>
 
-namespace android {
-namespace hidl {
-namespace base {
-namespace V1_0 {
+namespace android::hidl::base::V1_0 {
 struct IBase;
-}  // namespace V1_0
-}  // namespace base
-}  // namespace hidl
+}  // namespace android::hidl::base::V1_0
 
-namespace hardware {
+namespace android::hardware {
 
 // An owned, zero-terminated text. Like the platform's, it stops at the first
 // zero byte of a C string it is given.
@@ -67,5 +62,4 @@ struct hidl_death_recipient : virtual public RefBase {
     virtual void serviceDied(uint64_t cookie, const wp<hidl::base::V1_0::IBase>& who) = 0;
 };
 
-}  // namespace hardware
-}  // namespace android
+}  // namespace android::hardware

@@ -7,8 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace android {
-namespace hardware {
+namespace android::hardware {
 
 class Status {
   public:
@@ -83,5 +82,4 @@ inline Return<void> Void() {
     return Return<void>();
 }
 
-}  // namespace hardware
-}  // namespace android
+}  // namespace android::hardware

@@ -10,10 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace android {
-namespace hidl {
-namespace base {
-namespace V1_0 {
+namespace android::hidl::base::V1_0 {
 
 struct DebugInfo {
     int32_t pid = -1;
@@ -60,7 +57,4 @@ struct IBase : virtual public ::android::RefBase {
     virtual ~IBase() {}
 };
 
-}  // namespace V1_0
-}  // namespace base
-}  // namespace hidl
-}  // namespace android
+}  // namespace android::hidl::base::V1_0

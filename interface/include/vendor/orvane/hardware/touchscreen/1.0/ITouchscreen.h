@@ -9,11 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace vendor {
-namespace orvane {
-namespace hardware {
-namespace touchscreen {
-namespace V1_0 {
+namespace vendor::orvane::hardware::touchscreen::V1_0 {
 
 struct ITouchscreen : public ::android::hidl::base::V1_0::IBase {
     static const char* descriptor;
@@ -51,8 +47,4 @@ struct ITouchscreen : public ::android::hidl::base::V1_0::IBase {
     virtual ::android::hardware::Return<void> getEdgeGridZone(getEdgeGridZone_cb _hidl_cb) = 0;
 };
 
-}  // namespace V1_0
-}  // namespace touchscreen
-}  // namespace hardware
-}  // namespace orvane
-}  // namespace vendor
+}  // namespace vendor::orvane::hardware::touchscreen::V1_0
