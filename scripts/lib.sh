@@ -6,6 +6,11 @@ BASE_PACKAGES=(
     googletest libgtest-dev
 )
 
+# The benchmarks (built by default, so the default build needs the first two)
+# and the system-call count.
+BENCH_PACKAGES=(libbenchmark-dev android-libbase-dev strace)
+BASE_PACKAGES+=("${BENCH_PACKAGES[@]}")
+
 JOBS="$(nproc)"
 
 # Installs whichever of the named Debian packages are missing.

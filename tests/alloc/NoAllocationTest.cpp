@@ -1,0 +1,128 @@
+// The node helpers and the integer methods work in fixed buffers on the
+// stack: a call makes no heap allocation, on success or failure. liblog's
+// output goes to a logger that does nothing, so that only the library's own
+// allocations, and liblog's formatting, are in the count.
+
+#include <android/log.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "AllocationCounter.h"
+#include "NodeAccess.h"
+#include "NodePaths.h"
+#include "Touchscreen.h"
+
+using namespace ::vendor::orvane::hardware::touchscreen::V1_0::implementation;
+
+namespace {
+
+void noopLogger(const __android_logger_data* /* data */, const char* /* message */) {}
+
+const char** const kPathVariables[] = {&GESTURE_PATH, &BIGPALM_PATH, &EDGE_INHIBITION_PATH,
+                                       &PENMODE_PATH, &EDGE_GRIDZONE_PATH};
+
+// A plain function pointer: calling it allocates nothing, unlike building a
+// std::function from a capturing lambda might.
+struct Case {
+    const char* name;
+    void (*call)();
+};
+
+Touchscreen* gService = nullptr;
+char gText[21];
+
+const Case kCases[] = {
+        {"writeInt", [] { writeInt(GESTURE_PATH, -2147483647 - 1); }},
+        {"readInt", [] { readInt(GESTURE_PATH); }},
+        {"readChar", [] { readChar(GESTURE_PATH, gText, 20); }},
+        {"setDoubleGesture", [] { gService->setDoubleGesture(true); }},
+        {"getDoubleGesture", [] { gService->getDoubleGesture(); }},
+        {"setBigPalm", [] { gService->setBigPalm(2); }},
+        {"getBigPalm", [] { gService->getBigPalm(); }},
+        {"setEdgeInhibition", [] { gService->setEdgeInhibition(3); }},
+        {"getEdgeInhibition", [] { gService->getEdgeInhibition(); }},
+};
+
+uint64_t allocationsOf(void (*call)()) {
+    allocs::Counts before = allocs::now();
+    call();
+    return allocs::now().total() - before.total();
+}
+
+class NoAllocationTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        __android_log_set_logger(noopLogger);
+        // Whatever liblog sets up on its first line is paid here, outside the counts.
+        __android_log_print(ANDROID_LOG_INFO, nullptr, "warm-up %s\n", "line");
+        gService = Touchscreen::getInstance();
+    }
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/touchscreen-alloc-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        node_ = dir_ + "/node";
+        missing_ = dir_ + "/missing";
+        FILE* file = fopen(node_.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        fputs("1\n", file);
+        fclose(file);
+        for (int i = 0; i < 5; ++i) saved_[i] = *kPathVariables[i];
+    }
+
+    void TearDown() override {
+        for (int i = 0; i < 5; ++i) *kPathVariables[i] = saved_[i];
+        unlink(node_.c_str());
+        rmdir(dir_.c_str());
+    }
+
+    void pointPathsAt(const std::string& path) {
+        for (const char** variable : kPathVariables) *variable = path.c_str();
+    }
+
+    std::string dir_;
+    std::string node_;
+    std::string missing_;
+
+  private:
+    const char* saved_[5] = {};
+};
+
+// Guards the test itself: a counter that missed allocations would pass any
+// call. glibc's internal callers (strdup) and libstdc++'s (std::string) must
+// both be seen. The volatile pointer keeps the compiler from eliding a pair of
+// allocation and release, as it may.
+TEST_F(NoAllocationTest, CounterSeesEveryKindOfAllocation) {
+    static void* volatile sBlock;
+    EXPECT_GE(allocationsOf([] {
+                  sBlock = new int(1);
+                  delete static_cast<int*>(sBlock);
+              }),
+              1u);
+    EXPECT_GE(allocationsOf([] {
+                  sBlock = malloc(16);
+                  free(sBlock);
+              }),
+              1u);
+    EXPECT_GE(allocationsOf([] { free(strdup("a text")); }), 1u);
+    EXPECT_GE(allocationsOf([] { std::string(64, 'x').swap(*new std::string); }), 1u);
+}
+
+TEST_F(NoAllocationTest, NodeOperationsAllocateNothing) {
+    pointPathsAt(node_);
+    for (const Case& c : kCases) EXPECT_EQ(allocationsOf(c.call), 0u) << c.name;
+}
+
+// The failure paths log error lines with errno; they must not allocate either.
+TEST_F(NoAllocationTest, FailedNodeOperationsAllocateNothing) {
+    pointPathsAt(missing_);
+    for (const Case& c : kCases) EXPECT_EQ(allocationsOf(c.call), 0u) << c.name;
+}
+
+}  // namespace
