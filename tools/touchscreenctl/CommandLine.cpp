@@ -32,7 +32,8 @@ bool parseCommand(const std::vector<std::string>& words, Options* options, std::
         *error = "unknown command '" + command + "'; commands: " + kCommands;
         return false;
     }
-    if (words.size() > 1 && !parseFeature(words[1], &options->feature, error)) return false;
+    bool named = options->command != Command::kStatus && words.size() > 1;
+    if (named && !parseFeature(words[1], &options->feature, error)) return false;
     if (words.size() < expected) {
         if (words.size() == 1) {
             *error = "'" + command + "' needs a FEATURE; features: " + kFeatureList;

@@ -82,12 +82,14 @@ int runCommand(ITouchscreen& hal, const Options& options) {
 class Simulation {
   public:
     bool start(const Options& options) {
-        char dir[] = "/tmp/touchscreenctl.XXXXXX";
-        if (mkdtemp(dir) == nullptr) {
-            fail(std::string("cannot make a temporary directory: ") + strerror(errno));
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                              "/touchscreenctl.XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            fail("cannot make a temporary directory from " + pattern + ": " + strerror(errno));
             return false;
         }
-        dir_ = dir;
+        dir_ = pattern;
         panel_ = std::make_unique<touchpanel::SimulatedPanel>(dir_);
         for (const touchpanel::Fault& fault : options.faults) applyFault(*panel_, fault);
         std::string error;
