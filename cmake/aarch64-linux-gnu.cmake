@@ -37,12 +37,27 @@ string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -Wl,-rpath-link,${_arm64_extra_li
 # libc6:arm64 (a dependency of the :arm64 packages) puts the arm64 dynamic
 # loader and libc under /, and the loader finds the multiarch libraries through
 # /etc/ld.so.conf.d/aarch64-linux-gnu.conf, so / is the sysroot for qemu. Only
-# 7z.so lives elsewhere; LD_LIBRARY_PATH is set in the guest alone (-E) so host
-# processes never see it.
+# 7z.so lives elsewhere; LD_LIBRARY_PATH is set for the emulated program (-E)
+# rather than for CTest and the host tools.
+#
+# The emulator is one wrapper script, not a command list, because a test that
+# starts another arm64 program of this build cannot exec it directly: without
+# binfmt_misc the kernel refuses a foreign binary (ENOEXEC), so such a test
+# must run the child through the same emulator, and a single path is easy to
+# hand to it (e.g. as a compile definition from CMAKE_CROSSCOMPILING_EMULATOR).
 find_program(TOUCHSCREEN_QEMU_AARCH64 qemu-aarch64)
 if(TOUCHSCREEN_QEMU_AARCH64)
-    set(CMAKE_CROSSCOMPILING_EMULATOR
-        "${TOUCHSCREEN_QEMU_AARCH64};-L;/;-E;LD_LIBRARY_PATH=${_arm64_extra_lib_dir}")
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/run-arm64")
+    if(NOT CMAKE_IN_TRY_COMPILE)
+        file(WRITE "${CMAKE_CROSSCOMPILING_EMULATOR}"
+            "#!/bin/sh\n"
+            "# Runs an arm64 program of this build under qemu.\n"
+            "exec '${TOUCHSCREEN_QEMU_AARCH64}' -L / "
+            "-E 'LD_LIBRARY_PATH=${_arm64_extra_lib_dir}' \"$@\"\n")
+        file(CHMOD "${CMAKE_CROSSCOMPILING_EMULATOR}"
+            PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                        WORLD_READ WORLD_EXECUTE)
+    endif()
 endif()
 
 # Programs (hidl-gen, the host's tools) come from the host; headers and
