@@ -11,6 +11,10 @@ BASE_PACKAGES=(
 BENCH_PACKAGES=(libbenchmark-dev android-libbase-dev strace)
 BASE_PACKAGES+=("${BENCH_PACKAGES[@]}")
 
+# The sanitizer, fuzzing, memcheck and lint runs (clang's runtimes carry
+# libFuzzer and the sanitizers; setarch comes with util-linux).
+QUALITY_PACKAGES=(clang libclang-rt-14-dev clang-tidy clang-format valgrind)
+
 JOBS="$(nproc)"
 
 # Installs whichever of the named Debian packages are missing.

@@ -1,0 +1,111 @@
+// Arbitrary node contents through the readers and the five getters. Each
+// result is checked against what the node holds, worked out here from the
+// rules the readers follow rather than from their code.
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "FuzzNode.h"
+#include "NodeAccess.h"
+#include "NodePaths.h"
+#include "Touchscreen.h"
+
+using ::android::hardware::hidl_string;
+using namespace ::vendor::orvane::hardware::touchscreen::V1_0::implementation;
+using fuzznode::check;
+
+namespace {
+
+constexpr size_t kIntTextSize = 20;
+constexpr size_t kGestureTextSize = 20;
+constexpr size_t kZoneLimit = 64;
+
+// The text a reader of |limit| bytes sees: those bytes up to the first zero.
+std::string textOf(const std::string& node, size_t limit) {
+    std::string head = node.substr(0, limit);
+    return head.substr(0, head.find('\0'));
+}
+
+// The atoi rule on the first 20 bytes, saturated to 32 bits.
+int32_t expectedInt(const std::string& node) {
+    std::string text = textOf(node, kIntTextSize);
+    long long value = strtoll(text.c_str(), nullptr, 10);
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+int32_t expectedCode(int32_t read, int32_t highest) {
+    if (read < 0) return -2;
+    return read <= highest ? read : -1;
+}
+
+int32_t expectedGesture(const std::string& node) {
+    std::string text = textOf(node, kGestureTextSize);
+    if (text.compare(0, 6, "enable") == 0) return 1;
+    if (text.compare(0, 7, "disable") == 0) return 0;
+    return -1;
+}
+
+void checkReadChar(const std::string& node, size_t limit) {
+    // Exactly the size the contract asks for, so ASan sees any byte beyond.
+    std::unique_ptr<char[]> buf(new char[limit + 1]);
+    memset(buf.get(), 'x', limit);
+    buf[limit] = '\0';
+    check(readChar(EDGE_GRIDZONE_PATH, buf.get(), static_cast<int32_t>(limit)) == 0,
+          "readChar failed on a readable node");
+    size_t copied = std::min(limit, node.size());
+    check(memcmp(buf.get(), node.data(), copied) == 0, "readChar changed the node's bytes");
+    for (size_t i = copied; i <= limit; ++i) {
+        check(buf[i] == '\0', "readChar left bytes beyond the text uncleared");
+    }
+}
+
+void checkZone(Touchscreen& screen, const std::string& node) {
+    int calls = 0;
+    screen.getEdgeGridZone([&](const hidl_string& zone) {
+        ++calls;
+        check(zone.size() <= kZoneLimit, "the zone is longer than 64 bytes");
+        check(std::string(zone.c_str(), zone.size()) == textOf(node, kZoneLimit),
+              "the zone is not the node's text up to its first zero byte");
+    });
+    check(calls == 1, "getEdgeGridZone did not call back exactly once");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /* argc */, char*** /* argv */) {
+    fuzznode::setUp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string node(reinterpret_cast<const char*>(data), size);
+    fuzznode::replace(node.data(), node.size());
+    static Touchscreen* screen = new Touchscreen();
+
+    int32_t number = readInt(BIGPALM_PATH);
+    check(number == expectedInt(node), "readInt differs from the atoi rule");
+
+    int32_t gesture = screen->getDoubleGesture();
+    check(gesture >= -2 && gesture <= 1, "getDoubleGesture out of range");
+    check(gesture == expectedGesture(node), "getDoubleGesture misread the text");
+    int32_t palm = screen->getBigPalm();
+    check(palm >= -2 && palm <= 2, "getBigPalm out of range");
+    check(palm == expectedCode(number, 2), "getBigPalm mapped the number wrongly");
+    int32_t edge = screen->getEdgeInhibition();
+    check(edge >= -2 && edge <= 3, "getEdgeInhibition out of range");
+    check(edge == expectedCode(number, 3), "getEdgeInhibition mapped the number wrongly");
+    int32_t pen = screen->getPenMode();
+    check(pen >= -2 && pen <= 1, "getPenMode out of range");
+    check(pen == expectedCode(number, 1), "getPenMode mapped the number wrongly");
+
+    checkZone(*screen, node);
+    // The limit comes from the input too, over the sizes the callers use and beyond.
+    checkReadChar(node, size == 0 ? 0 : data[size - 1] % 100);
+    return 0;
+}
