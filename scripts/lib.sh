@@ -11,6 +11,10 @@ BASE_PACKAGES=(
 BENCH_PACKAGES=(libbenchmark-dev android-libbase-dev strace)
 BASE_PACKAGES+=("${BENCH_PACKAGES[@]}")
 
+# The simulated touch panel (built by default) and its mounts.
+FUSE_PACKAGES=(libfuse3-dev fuse3)
+BASE_PACKAGES+=("${FUSE_PACKAGES[@]}")
+
 # The sanitizer, fuzzing, memcheck and lint runs (clang's runtimes carry
 # libFuzzer and the sanitizers; setarch comes with util-linux).
 QUALITY_PACKAGES=(clang libclang-rt-14-dev clang-tidy clang-format valgrind)
