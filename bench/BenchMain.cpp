@@ -29,11 +29,12 @@ void setUpStderr(const benchmark::State& /* state */) {
     benchnode::reset();
 }
 
-void registerAll(const std::vector<Operation>& operations) {
+void registerAll(const std::vector<Operation>& operations, std::vector<std::string>* names) {
     for (benchlog::Logger logger : {benchlog::Logger::kNoop, benchlog::Logger::kStderr}) {
         for (const Operation& op : operations) {
             std::string name =
                     std::string(op.family) + "/" + op.variant + "/" + benchlog::name(logger);
+            names->push_back(name);
             benchmark::internal::Benchmark* bench =
                     benchmark::RegisterBenchmark(name.c_str(), op.bench);
             bench->Setup(logger == benchlog::Logger::kNoop ? setUpNoop : setUpStderr);
@@ -76,8 +77,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "touchscreen_bench: %s\n", error.c_str());
         return 1;
     }
-    registerAll(baselineOperations());
-    registerAll(libraryOperations());
+    std::vector<std::string> names;
+    registerAll(baselineOperations(), &names);
+    registerAll(libraryOperations(), &names);
     printf("node file: %s (tmpfs mounted at %s)\n", benchnode::path(),
            benchnode::mountPoint().c_str());
     fflush(stdout);
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
         benchnode::remove();
         return 1;
     }
-    SummaryReporter reporter;
+    SummaryReporter reporter(names);
     reporter.SetErrorStream(&std::cout);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -92,21 +92,27 @@ void SummaryReporter::printRow(const Key& key) const {
 }
 
 // Rows that are compared with each other sit together: by logger, family and
-// thread count, each in the order the benchmarks ran first.
+// thread count, each in the order the benchmarks were registered.
 std::vector<SummaryReporter::Key> SummaryReporter::grouped() const {
+    std::map<std::string, size_t> nameRank;
     std::map<std::string, size_t> loggerRank;
     std::map<std::string, size_t> familyRank;
-    for (const Key& key : order_) {
-        loggerRank.emplace(std::get<2>(key), loggerRank.size());
-        familyRank.emplace(std::get<0>(key), familyRank.size());
+    for (const std::string& name : names_) {
+        std::string family, variant, logger;
+        if (!splitName(name, &family, &variant, &logger)) continue;
+        nameRank.emplace(name, nameRank.size());
+        loggerRank.emplace(logger, loggerRank.size());
+        familyRank.emplace(family, familyRank.size());
     }
+    auto rank = [&](const Key& key) {
+        const std::string& family = std::get<0>(key);
+        const std::string& logger = std::get<2>(key);
+        return std::make_tuple(loggerRank[logger], familyRank[family], std::get<3>(key),
+                               nameRank[family + "/" + std::get<1>(key) + "/" + logger]);
+    };
     std::vector<Key> rows = order_;
-    std::stable_sort(rows.begin(), rows.end(), [&](const Key& a, const Key& b) {
-        return std::make_tuple(loggerRank[std::get<2>(a)], familyRank[std::get<0>(a)],
-                               std::get<3>(a)) < std::make_tuple(loggerRank[std::get<2>(b)],
-                                                                 familyRank[std::get<0>(b)],
-                                                                 std::get<3>(b));
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const Key& a, const Key& b) { return rank(a) < rank(b); });
     return rows;
 }
 

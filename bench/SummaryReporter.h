@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 // The console output as usual, then one table of every benchmark's median
@@ -12,6 +13,10 @@
 // the usual approaches of the same family, logger and thread count.
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
+    // |names| are the benchmarks' names in the order they were registered,
+    // which the table keeps whatever order they ran in.
+    explicit SummaryReporter(std::vector<std::string> names) : names_(std::move(names)) {}
+
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
 
@@ -24,6 +29,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     void printRow(const Key& key) const;
     std::vector<Key> grouped() const;
 
+    std::vector<std::string> names_;
     std::vector<Key> order_;
     std::map<Key, double> medians_;
 };

@@ -1,7 +1,7 @@
-// The node helpers and the integer methods work in fixed buffers on the
-// stack: a call makes no heap allocation, on success or failure. liblog's
-// output goes to a logger that does nothing, so that only the library's own
-// allocations, and liblog's formatting, are in the count.
+// The node helpers and the methods work in fixed buffers on the stack: a call
+// makes no heap allocation, on success or failure. liblog's output goes to a
+// logger that does nothing, so that only the library's own allocations, and
+// liblog's formatting, are in the count.
 
 #include <android/log.h>
 #include <gtest/gtest.h>
@@ -34,6 +34,8 @@ struct Case {
 };
 
 Touchscreen* gService = nullptr;
+// Made before any count, as a caller hands it in.
+const hidl_string* gZone = nullptr;
 char gText[21];
 
 const Case kCases[] = {
@@ -46,6 +48,11 @@ const Case kCases[] = {
         {"getBigPalm", [] { gService->getBigPalm(); }},
         {"setEdgeInhibition", [] { gService->setEdgeInhibition(3); }},
         {"getEdgeInhibition", [] { gService->getEdgeInhibition(); }},
+        // The pen and grid-zone setters and the pen getter too; getEdgeGridZone
+        // is left out, since its result is an owned hidl_string by contract.
+        {"setPenMode", [] { gService->setPenMode(true, 1); }},
+        {"getPenMode", [] { gService->getPenMode(); }},
+        {"setEdgeGridZone", [] { gService->setEdgeGridZone(*gZone); }},
 };
 
 uint64_t allocationsOf(void (*call)()) {
@@ -61,6 +68,7 @@ class NoAllocationTest : public ::testing::Test {
         // Whatever liblog sets up on its first line is paid here, outside the counts.
         __android_log_print(ANDROID_LOG_INFO, nullptr, "warm-up %s\n", "line");
         gService = Touchscreen::getInstance();
+        gZone = new hidl_string("0,40,40,2360");
     }
 
     void SetUp() override {
