@@ -1,8 +1,6 @@
 #include "SimulatedPanel.h"
 
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,19 +32,15 @@ bool executableInPath(const char* name) {
     return false;
 }
 
-// Detaches the mount, which ends the kernel's connection and so wakes
-// libfuse's workers, that may all be blocked reading the device.
-void detach(const std::string& mountPoint) {
-    if (geteuid() == 0) {
-        umount2(mountPoint.c_str(), MNT_DETACH);
-        return;
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        execlp("fusermount3", "fusermount3", "-u", "-z", "-q", mountPoint.c_str(), nullptr);
-        _exit(127);
-    }
-    if (pid > 0) waitpid(pid, nullptr, 0);
+// A request that wakes one of libfuse's workers, which all may be blocked
+// reading the device: once the session is marked exited, the worker that
+// serves it ends the loop. Detached, since once the loop has ended for another
+// reason nothing answers it until the device is closed.
+void wakeLoop(const std::string& mountPoint) {
+    std::thread([mountPoint] {
+        struct stat st;
+        stat(mountPoint.c_str(), &st);
+    }).detach();
 }
 
 }  // namespace
@@ -102,7 +96,11 @@ bool SimulatedPanel::start(std::string* error) {
 
 void SimulatedPanel::stop() {
     if (fuse_ == nullptr) return;
-    detach(mount_);
+    // Not by unmounting first: the loop would go on for as long as anyone
+    // holds a node open. Closing the device, which fuse_unmount does, cuts
+    // such holders off, and the lazy unmount after it always succeeds.
+    fuse_exit(fuse_);
+    wakeLoop(mount_);
     loop_.join();
     fuse_unmount(fuse_);
     fuse_destroy(fuse_);
