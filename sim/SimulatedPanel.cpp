@@ -54,9 +54,16 @@ SimulatedPanel::~SimulatedPanel() {
 }
 
 std::string SimulatedPanel::fuseProblem(const char* device) {
-    if (access(device, R_OK | W_OK) != 0) {
+    struct stat st;
+    int err = 0;
+    if (stat(device, &st) != 0 || access(device, R_OK | W_OK) != 0) {
+        err = errno;
+    } else if (!S_ISCHR(st.st_mode)) {
+        err = ENODEV;
+    }
+    if (err != 0) {
         return std::string("FUSE is not available: cannot use ") + device + " (" +
-               errnoText(errno) + "); install fuse3 and load the fuse module";
+               errnoText(err) + "); install fuse3 and load the fuse module";
     }
     // Also as root: the mount is made through it so that it goes away with
     // this process, however that ends.
