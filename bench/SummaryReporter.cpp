@@ -79,10 +79,11 @@ void SummaryReporter::printRow(const Key& key) const {
     cell(floorRatio, toFloor, sizeof(toFloor));
     cell(libbaseRatio, toLibbase, sizeof(toLibbase));
     cell(streamRatio, toStream, sizeof(toStream));
+    // Judged on whichever comparisons this run has; a filter may leave some out.
     const char* goal = "";
-    if (isHelper(std::get<1>(key))) {
-        bool met = floorRatio > 0 && floorRatio <= kGoalRatio && libbaseRatio > 0 &&
-                   libbaseRatio < 1 && streamRatio > 0 && streamRatio < 1;
+    if (isHelper(std::get<1>(key)) && (floorRatio > 0 || libbaseRatio > 0 || streamRatio > 0)) {
+        bool met = (floorRatio == 0 || floorRatio <= kGoalRatio) &&
+                   (libbaseRatio == 0 || libbaseRatio < 1) && (streamRatio == 0 || streamRatio < 1);
         goal = met ? "met" : "MISSED";
     }
     snprintf(line, sizeof(line), "%-10s %-18s %-7s %7d %12.1f %10s %10s %10s  %s\n",
