@@ -62,8 +62,8 @@ std::string SimulatedPanel::fuseProblem(const char* device) {
         err = ENODEV;
     }
     if (err != 0) {
-        return std::string("FUSE is not available: cannot use ") + device + " (" +
-               errnoText(err) + "); install fuse3 and load the fuse module";
+        return std::string("FUSE is not available: cannot use ") + device + " (" + errnoText(err) +
+               "); install fuse3 and load the fuse module";
     }
     // Also as root: the mount is made through it so that it goes away with
     // this process, however that ends.
