@@ -20,6 +20,12 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
+std::vector<std::string> commandFor(const std::string& program) {
+    const std::string emulator = CHILD_EMULATOR;
+    if (emulator.empty()) return {program};
+    return {emulator, program};
+}
+
 RunResult runProgram(const std::vector<std::string>& argv, const std::string& cwd,
                      const std::vector<std::string>& env) {
     // Files rather than pipes: nothing to drain, so no way to block the child.

@@ -10,6 +10,10 @@ struct RunResult {
     std::string err;
 };
 
+// The command that runs |program|, a program of this build: itself, or under
+// the emulator the build's tests run under when it is built for another CPU.
+std::vector<std::string> commandFor(const std::string& program);
+
 // Runs |argv| (argv[0] a path) with no standard input, in |cwd| when given,
 // with |env| ("NAME=value") added to this process's environment.
 RunResult runProgram(const std::vector<std::string>& argv, const std::string& cwd = "",

@@ -70,15 +70,13 @@ Call setGesture(bool enable, std::vector<LogLine> log, bool ok = true) {
             log};
 }
 
-Call getter(const std::string& name, int32_t code, std::vector<LogLine> log) {
-    std::function<int32_t(ITouchscreen&)> get;
-    if (name == "getDoubleGesture") get = [](ITouchscreen& hal) { return hal.getDoubleGesture(); };
-    if (name == "getBigPalm") get = [](ITouchscreen& hal) { return hal.getBigPalm(); };
-    if (name == "getEdgeInhibition") {
-        get = [](ITouchscreen& hal) { return hal.getEdgeInhibition(); };
-    }
-    if (name == "getPenMode") get = [](ITouchscreen& hal) { return hal.getPenMode(); };
-    return {name, [get](ITouchscreen& hal) { return std::to_string(get(hal)); },
+using Getter = ::android::hardware::Return<int32_t> (ITouchscreen::*)();
+
+Call getter(Getter method, const std::string& name, int32_t code, std::vector<LogLine> log) {
+    return {name,
+            [method](ITouchscreen& hal) {
+                return std::to_string(static_cast<int32_t>((hal.*method)()));
+            },
             std::to_string(code), log};
 }
 
@@ -104,12 +102,14 @@ class HalOnPanelTest : public PanelTest {
 };
 
 TEST_F(HalOnPanelTest, FreshPanelReadsAsEverythingOff) {
-    expectCall(getter("getDoubleGesture", 0,
+    expectCall(getter(&ITouchscreen::getDoubleGesture, "getDoubleGesture", 0,
                       {info("success to read proc/gesture_control, value disable\n\n")}));
-    expectCall(getter("getBigPalm", 0, {info("success to read proc/game_mode, value 0\n\n")}));
-    expectCall(getter("getEdgeInhibition", 0,
+    expectCall(getter(&ITouchscreen::getBigPalm, "getBigPalm", 0,
+                      {info("success to read proc/game_mode, value 0\n\n")}));
+    expectCall(getter(&ITouchscreen::getEdgeInhibition, "getEdgeInhibition", 0,
                       {info("success to read proc/panel_direction, value 0\n\n")}));
-    expectCall(getter("getPenMode", 0, {info("success to read proc/support_pen, value 0,0\n")}));
+    expectCall(getter(&ITouchscreen::getPenMode, "getPenMode", 0,
+                      {info("success to read proc/support_pen, value 0,0\n")}));
     expectCall(getZone("", {info("success to read proc/edge_grid_zone, value \n")}));
 }
 
@@ -125,49 +125,55 @@ TEST_F(HalOnPanelTest, EveryFeatureIsSetAndReadBack) {
     const std::vector<RoundTrip> trips = {
             {setGesture(true, {info("write_int success to write proc/gesture_control, value 1\n")}),
              Node::kGesture, "enable\n",
-             getter("getDoubleGesture", 1,
+             getter(&ITouchscreen::getDoubleGesture, "getDoubleGesture", 1,
                     {info("success to read proc/gesture_control, value enable\n\n")})},
             {setGesture(false,
                         {info("write_int success to write proc/gesture_control, value 0\n")}),
              Node::kGesture, "disable\n",
-             getter("getDoubleGesture", 0,
+             getter(&ITouchscreen::getDoubleGesture, "getDoubleGesture", 0,
                     {info("success to read proc/gesture_control, value disable\n\n")})},
             {setBigPalm(2, {info("write_int success to write proc/game_mode, value 2\n")}),
              Node::kBigPalm, "2\n",
-             getter("getBigPalm", 2, {info("success to read proc/game_mode, value 2\n\n")})},
+             getter(&ITouchscreen::getBigPalm, "getBigPalm", 2,
+                    {info("success to read proc/game_mode, value 2\n\n")})},
             {setBigPalm(1, {info("write_int success to write proc/game_mode, value 1\n")}),
              Node::kBigPalm, "1\n",
-             getter("getBigPalm", 1, {info("success to read proc/game_mode, value 1\n\n")})},
+             getter(&ITouchscreen::getBigPalm, "getBigPalm", 1,
+                    {info("success to read proc/game_mode, value 1\n\n")})},
             {setEdgeInhibition(
                      3, {info("write_int success to write proc/panel_direction, value 3\n")}),
              Node::kEdgeInhibition, "3\n",
-             getter("getEdgeInhibition", 3,
+             getter(&ITouchscreen::getEdgeInhibition, "getEdgeInhibition", 3,
                     {info("success to read proc/panel_direction, value 3\n\n")})},
             {setEdgeInhibition(
                      0, {info("write_int success to write proc/panel_direction, value 0\n")}),
              Node::kEdgeInhibition, "0\n",
-             getter("getEdgeInhibition", 0,
+             getter(&ITouchscreen::getEdgeInhibition, "getEdgeInhibition", 0,
                     {info("success to read proc/panel_direction, value 0\n\n")})},
             {setPenMode(true, 1,
                         {error("Now the pen is C\n"),
                          info("edge_gridzone success to write proc/support_pen, buf 1,1\n")}),
              Node::kPen, "1,1",
-             getter("getPenMode", 1, {info("success to read proc/support_pen, value 1,1\n")})},
+             getter(&ITouchscreen::getPenMode, "getPenMode", 1,
+                    {info("success to read proc/support_pen, value 1,1\n")})},
             {setPenMode(true, 0,
                         {error("Now the pen is B\n"),
                          info("edge_gridzone success to write proc/support_pen, buf 1,0\n")}),
              Node::kPen, "1,0",
-             getter("getPenMode", 1, {info("success to read proc/support_pen, value 1,0\n")})},
+             getter(&ITouchscreen::getPenMode, "getPenMode", 1,
+                    {info("success to read proc/support_pen, value 1,0\n")})},
             {setPenMode(true, -1,
                         {error("Now the pen is B\n"),
                          info("edge_gridzone success to write proc/support_pen, buf 1,0\n")}),
              Node::kPen, "1,0",
-             getter("getPenMode", 1, {info("success to read proc/support_pen, value 1,0\n")})},
+             getter(&ITouchscreen::getPenMode, "getPenMode", 1,
+                    {info("success to read proc/support_pen, value 1,0\n")})},
             {setPenMode(false, 1,
                         {error("Disable the pen\n"),
                          info("edge_gridzone success to write proc/support_pen, buf 0,0\n")}),
              Node::kPen, "0,0",
-             getter("getPenMode", 0, {info("success to read proc/support_pen, value 0,0\n")})},
+             getter(&ITouchscreen::getPenMode, "getPenMode", 0,
+                    {info("success to read proc/support_pen, value 0,0\n")})},
             {setZone("0,0,100,200\n",
                      {info("edge_gridzone success to write proc/edge_grid_zone, value "
                            "0,0,100,200\n\n")}),
@@ -237,21 +243,22 @@ TEST_F(HalOnPanelTest, InjectedFaultsShowTheirErrnoInTheFailingStepsLine) {
              setGesture(true, {error("write_int failed to open proc/gesture_control, errno = 2\n")},
                         false)},
             {Node::kGesture, FaultPoint::kAbsent, 0,
-             getter("getDoubleGesture", -2,
+             getter(&ITouchscreen::getDoubleGesture, "getDoubleGesture", -2,
                     {error("failed to open proc/gesture_control, errno = 2\n")})},
             {Node::kGesture, FaultPoint::kRead, EIO,
-             getter("getDoubleGesture", -2,
+             getter(&ITouchscreen::getDoubleGesture, "getDoubleGesture", -2,
                     {error("failed to read proc/gesture_control, errno = 5\n")})},
             {Node::kBigPalm, FaultPoint::kOpen, EACCES,
              setBigPalm(1, {error("write_int failed to open proc/game_mode, errno = 13\n")}, false)},
             {Node::kBigPalm, FaultPoint::kRead, EIO,
-             getter("getBigPalm", -2, {error("failed to read proc/game_mode, errno = 5\n")})},
+             getter(&ITouchscreen::getBigPalm, "getBigPalm", -2,
+                    {error("failed to read proc/game_mode, errno = 5\n")})},
             {Node::kEdgeInhibition, FaultPoint::kWrite, EIO,
              setEdgeInhibition(
                      2, {error("write_int failed to write proc/panel_direction, errno = 5\n")},
                      false)},
             {Node::kEdgeInhibition, FaultPoint::kOpen, EPERM,
-             getter("getEdgeInhibition", -2,
+             getter(&ITouchscreen::getEdgeInhibition, "getEdgeInhibition", -2,
                     {error("failed to open proc/panel_direction, errno = 1\n")})},
             // The notice comes only once the node is open.
             {Node::kPen, FaultPoint::kAbsent, 0,
@@ -264,7 +271,8 @@ TEST_F(HalOnPanelTest, InjectedFaultsShowTheirErrnoInTheFailingStepsLine) {
                          error("edge_gridzone failed to write proc/support_pen, errno = 16\n")},
                         false)},
             {Node::kPen, FaultPoint::kRead, EIO,
-             getter("getPenMode", -2, {error("failed to read proc/support_pen, errno = 5\n")})},
+             getter(&ITouchscreen::getPenMode, "getPenMode", -2,
+                    {error("failed to read proc/support_pen, errno = 5\n")})},
             {Node::kGridZone, FaultPoint::kOpen, EACCES,
              setZone("1,2",
                      {error("edge_gridzone failed to open proc/edge_grid_zone, errno = 13\n")},

@@ -159,13 +159,18 @@ struct Started {
 };
 
 Started startPanelProgram(const std::string& dir) {
+    std::vector<std::string> command = commandFor(PANEL_PATH);
+    command.insert(command.end(), {"--fault", "support_pen:absent", dir});
+    std::vector<char*> args;
+    for (std::string& arg : command) args.push_back(arg.data());
+    args.push_back(nullptr);
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return {-1, ""};
     pid_t pid = fork();
     if (pid == 0) {
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
-        execl(PANEL_PATH, PANEL_PATH, "--fault", "support_pen:absent", dir.c_str(), nullptr);
+        execv(args[0], args.data());
         _exit(127);
     }
     close(pipeFds[1]);
@@ -209,7 +214,7 @@ TEST(PanelProgramTest, BadCommandLineExitsTwoWithoutMounting) {
             {"/tmp", "/var"},
     };
     for (const auto& args : cases) {
-        std::vector<std::string> argv = {PANEL_PATH};
+        std::vector<std::string> argv = commandFor(PANEL_PATH);
         argv.insert(argv.end(), args.begin(), args.end());
         RunResult result = runProgram(argv);
         EXPECT_EQ(result.exitCode, 2) << result.err;

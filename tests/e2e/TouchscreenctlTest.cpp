@@ -19,7 +19,7 @@ const std::vector<std::string> kAllFeatures = {"double-gesture", "big-palm", "ed
 
 RunResult touchscreenctl(const std::vector<std::string>& args,
                          const std::vector<std::string>& env = {}) {
-    std::vector<std::string> argv = {TOUCHSCREENCTL_PATH};
+    std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
     argv.insert(argv.end(), args.begin(), args.end());
     return runProgram(argv, "", env);
 }
