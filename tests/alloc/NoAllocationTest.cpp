@@ -55,6 +55,13 @@ const Case kCases[] = {
         {"setEdgeGridZone", [] { gService->setEdgeGridZone(*gZone); }},
 };
 
+// Memcheck puts its own allocator in place of every malloc and operator new in
+// the process, ours too, so nothing could be counted under it.
+bool underValgrind() {
+    const char* preload = getenv("LD_PRELOAD");
+    return preload != nullptr && strstr(preload, "vgpreload") != nullptr;
+}
+
 uint64_t allocationsOf(void (*call)()) {
     allocs::Counts before = allocs::now();
     call();
@@ -72,6 +79,8 @@ class NoAllocationTest : public ::testing::Test {
     }
 
     void SetUp() override {
+        for (int i = 0; i < 5; ++i) saved_[i] = *kPathVariables[i];
+        if (underValgrind()) GTEST_SKIP() << "valgrind replaces the counting allocator";
         char tmpl[] = "/tmp/touchscreen-alloc-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
@@ -81,7 +90,6 @@ class NoAllocationTest : public ::testing::Test {
         ASSERT_NE(file, nullptr);
         fputs("1\n", file);
         fclose(file);
-        for (int i = 0; i < 5; ++i) saved_[i] = *kPathVariables[i];
     }
 
     void TearDown() override {
@@ -119,7 +127,11 @@ TEST_F(NoAllocationTest, CounterSeesEveryKindOfAllocation) {
               }),
               1u);
     EXPECT_GE(allocationsOf([] { free(strdup("a text")); }), 1u);
-    EXPECT_GE(allocationsOf([] { std::string(64, 'x').swap(*new std::string); }), 1u);
+    EXPECT_GE(allocationsOf([] {
+                  std::string text(64, 'x');
+                  sBlock = text.data();
+              }),
+              1u);
 }
 
 TEST_F(NoAllocationTest, NodeOperationsAllocateNothing) {
