@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Every GoogleTest executable under valgrind's memcheck, from its own build
+# in build-valgrind: any memory error, or any definitely or indirectly lost
+# byte, fails the run.
+#   scripts/valgrind.sh             every test executable
+#   scripts/valgrind.sh NAME...     only these (e.g. node_access_test)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT"
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
+
+OUT="$ROOT/build-valgrind"
+# memcheck runs one thread at a time; a shorter stress keeps the run brief
+# while all sixteen threads still interleave.
+export TOUCHSCREEN_STRESS_CALLS="${TOUCHSCREEN_STRESS_CALLS:-200}"
+
+install_packages "${BASE_PACKAGES[@]}" "${QUALITY_PACKAGES[@]}"
+configure_and_build "$OUT" -DTOUCHSCREEN_BUILD_BENCH=OFF
+
+if [ $# -gt 0 ]; then
+    tests=()
+    for name in "$@"; do tests+=("$(find "$OUT/tests" -type f -name "$name" -perm -u+x | head -n1)"); done
+else
+    mapfile -t tests < <(find "$OUT/tests" -type f -name '*_test' -perm -u+x | sort)
+fi
+
+mkdir -p "$OUT/memcheck"
+run_one() {
+    local exe="$1" log
+    log="$OUT/memcheck/$(basename "$exe").log"
+    # From the executable's own folder, as CTest runs it.
+    if (cd "$(dirname "$exe")" && valgrind --quiet --error-exitcode=1 --leak-check=full \
+        --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
+        --track-fds=no "$exe" --gtest_brief=1) >"$log" 2>&1; then
+        echo "ok      $(basename "$exe")"
+    else
+        echo "FAILED  $(basename "$exe") (log $log):"
+        tail -n 80 "$log"
+        return 1
+    fi
+}
+export -f run_one
+export OUT
+
+printf '%s\n' "${tests[@]}" | xargs -P "$JOBS" -I{} bash -c 'run_one "$1"' _ {}
