@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the library and its tests for 64-bit Arm into build-arm64 and runs
 # the test suite under qemu-aarch64. Installs whatever is missing first: the
-# arm64 dpkg architecture, the cross toolchain, qemu and the :arm64 platform and
-# GoogleTest packages.
+# arm64 dpkg architecture, the cross toolchain, qemu, the :arm64 platform,
+# GoogleTest and FUSE packages (the host's fusermount3 serves the arm64 panel).
 #
 #   scripts/cross-arm64.sh [ctest args...]
 set -euo pipefail
@@ -19,7 +19,7 @@ CROSS_PACKAGES=(
     g++-aarch64-linux-gnu qemu-user
     android-liblog-dev:arm64 android-libutils-dev:arm64
     libgtest-dev:arm64 libgmock-dev:arm64
-    libfuse3-dev:arm64
+    libfuse3-dev:arm64 fuse3
 )
 
 as_root() {
