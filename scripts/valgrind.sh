@@ -2,6 +2,12 @@
 # Every GoogleTest executable under valgrind's memcheck, from its own build
 # in build-valgrind: any memory error, or any definitely or indirectly lost
 # byte, fails the run.
+#
+# Left out: whatever mounts the simulated panel in its own process (tests/e2e
+# and the panel half of the stress test). Under memcheck the FUSE requests
+# that the process sends itself are not served, and a process waiting on one
+# cannot even be killed. Also node_alloc_test, which takes malloc over from the
+# C library, as memcheck itself must.
 #   scripts/valgrind.sh             every test executable
 #   scripts/valgrind.sh NAME...     only these (e.g. node_access_test)
 set -euo pipefail
@@ -12,9 +18,6 @@ cd "$ROOT"
 source scripts/lib.sh
 
 OUT="$ROOT/build-valgrind"
-# memcheck runs one thread at a time; a shorter stress keeps the run brief
-# while all sixteen threads still interleave.
-export TOUCHSCREEN_STRESS_CALLS="${TOUCHSCREEN_STRESS_CALLS:-200}"
 
 install_packages "${BASE_PACKAGES[@]}" "${QUALITY_PACKAGES[@]}"
 configure_and_build "$OUT" -DTOUCHSCREEN_BUILD_BENCH=OFF
@@ -23,15 +26,17 @@ if [ $# -gt 0 ]; then
     tests=()
     for name in "$@"; do tests+=("$(find "$OUT/tests" -type f -name "$name" -perm -u+x | head -n1)"); done
 else
-    mapfile -t tests < <(find "$OUT/tests" -type f -name '*_test' -perm -u+x | sort)
+    mapfile -t tests < <(find "$OUT/tests" -type f -name '*_test' -perm -u+x \
+        -not -path '*/e2e/*' -not -name node_alloc_test | sort)
 fi
+export GTEST_FILTER="${GTEST_FILTER:--PanelStressTest.*}"
 
 mkdir -p "$OUT/memcheck"
 run_one() {
     local exe="$1" log
     log="$OUT/memcheck/$(basename "$exe").log"
     # From the executable's own folder, as CTest runs it.
-    if (cd "$(dirname "$exe")" && valgrind --quiet --error-exitcode=1 --leak-check=full \
+    if (cd "$(dirname "$exe")" && timeout -k 10 900 valgrind --quiet --error-exitcode=1 --leak-check=full \
         --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
         --track-fds=no "$exe" --gtest_brief=1) >"$log" 2>&1; then
         echo "ok      $(basename "$exe")"
