@@ -102,12 +102,21 @@ bool printZone(ITouchscreen& hal) {
 
 const char kFeatureList[] = "double-gesture, big-palm, edge-inhibition, pen, edge-grid-zone";
 
+// A Feature can only hold a listed value, but the check also keeps some
+// compilers from warning that an index past the table is possible.
+static const FeatureInfo& featureInfo(Feature feature) {
+    static constexpr FeatureInfo kUnknown = {"?", "?"};
+    const int index = static_cast<int>(feature);
+    if (index < 0 || index >= kFeatureCount) return kUnknown;
+    return kFeatures[index];
+}
+
 const char* featureName(Feature feature) {
-    return kFeatures[static_cast<int>(feature)].name;
+    return featureInfo(feature).name;
 }
 
 const char* valueSyntax(Feature feature) {
-    return kFeatures[static_cast<int>(feature)].syntax;
+    return featureInfo(feature).syntax;
 }
 
 bool featureByName(const std::string& name, Feature* feature) {
