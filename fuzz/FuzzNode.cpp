@@ -33,8 +33,9 @@ int openNode(int flags) {
 
 void setUp() {
     // tmpfs keeps each iteration's open, write and read off the disk.
-    char tmpl[] = "/dev/shm/touchscreen-fuzz-XXXXXX";
-    check(mkdtemp(tmpl) != nullptr, "cannot make the node folder");
+    std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    tmpl += "/touchscreen-fuzz-XXXXXX";
+    check(mkdtemp(tmpl.data()) != nullptr, "cannot make the node folder");
     gDir = tmpl;
     gNode = gDir + "/node";
     replace("", 0);
