@@ -89,6 +89,7 @@ bool SimulatedPanel::start(std::string* error) {
     const char* argv[] = {"touchpanel", "-o", "fsname=touchpanel,subtype=touchpanel,auto_unmount"};
     fuse_args args = FUSE_ARGS_INIT(3, const_cast<char**>(argv));
     fuse_ = fuse_new(&args, &panelOperations(), sizeof(fuse_operations), this);
+    fuse_opt_free_args(&args);
     if (fuse_ == nullptr || fuse_mount(fuse_, mount_.c_str()) != 0) {
         *error = "cannot mount the simulated panel at " + mount_;
         if (fuse_ != nullptr) fuse_destroy(fuse_);

@@ -76,7 +76,7 @@ std::string quoted(const std::string& text) {
             out += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7f) {
             char escaped[8];
-            snprintf(escaped, sizeof(escaped), "\\x%02x", c);
+            (void)snprintf(escaped, sizeof(escaped), "\\x%02x", c);
             out += escaped;
         } else {
             out += static_cast<char>(c);

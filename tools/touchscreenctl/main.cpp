@@ -30,7 +30,13 @@ constexpr char kFetchSymbol[] = "HIDL_FETCH_ITouchscreen";
 using FetchFunction = ITouchscreen* (*)(const char* name);
 
 void fail(const std::string& message) {
-    fprintf(stderr, "touchscreenctl: %s\n", message.c_str());
+    (void)fprintf(stderr, "touchscreenctl: %s\n", message.c_str());
+}
+
+// strerror's buffer is shared, and the simulated panel's threads may be running.
+std::string errnoText(int err) {
+    char buf[128];
+    return strerror_r(err, buf, sizeof(buf));
 }
 
 // As the passthrough loader does; the library stays loaded until exit, since
@@ -38,6 +44,7 @@ void fail(const std::string& message) {
 sp<ITouchscreen> loadHal(const std::string& library) {
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): only this thread uses the dynamic loader
         fail(std::string("cannot load the HAL: ") + dlerror());
         return nullptr;
     }
@@ -82,11 +89,11 @@ int runCommand(ITouchscreen& hal, const Options& options) {
 class Simulation {
   public:
     bool start(const Options& options) {
-        const char* tmp = getenv("TMPDIR");
+        const char* tmp = getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): no thread sets it
         std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
                               "/touchscreenctl.XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
-            fail("cannot make a temporary directory from " + pattern + ": " + strerror(errno));
+            fail("cannot make a temporary directory from " + pattern + ": " + errnoText(errno));
             return false;
         }
         dir_ = pattern;
@@ -118,7 +125,7 @@ class Simulation {
 
 int main(int argc, char** argv) {
     // Keeps each printed line in order with the HAL's log lines on stderr.
-    setvbuf(stdout, nullptr, _IOLBF, 0);
+    (void)setvbuf(stdout, nullptr, _IOLBF, 0);
     Options options;
     std::string error;
     if (!touchscreenctl::parseCommandLine(argc, argv, &options, &error)) {
@@ -126,7 +133,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     if (options.command == Command::kHelp) {
-        fputs(touchscreenctl::kHelpText, stdout);
+        (void)fputs(touchscreenctl::kHelpText, stdout);
         printf("\nDefault library: %s\n", TOUCHSCREENCTL_DEFAULT_LIBRARY);
         return 0;
     }
@@ -138,13 +145,13 @@ int main(int argc, char** argv) {
         options.root = simulation.dir();
     }
     if (chdir(options.root.c_str()) != 0) {
-        fail("cannot run in --root " + options.root + ": " + strerror(errno));
+        fail("cannot run in --root " + options.root + ": " + errnoText(errno));
         return kExitFailure;
     }
     std::string library = options.library.empty() ? TOUCHSCREENCTL_DEFAULT_LIBRARY : options.library;
     sp<ITouchscreen> hal = loadHal(library);
     if (hal == nullptr) return kExitFailure;
     int status = runCommand(*hal, options);
-    fflush(stdout);
+    (void)fflush(stdout);
     return status;
 }
