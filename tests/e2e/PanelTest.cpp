@@ -70,7 +70,7 @@ TEST(PanelNodesTest, TakesTheDriversFormsAndRefusesTheRest) {
 
 TEST(FaultSpecTest, ParsesNodeStepAndErrno) {
     struct Case {
-        std::string spec;
+        std::string given;
         bool ok;
         Node node;
         FaultPoint point;
@@ -90,12 +90,12 @@ TEST(FaultSpecTest, ParsesNodeStepAndErrno) {
             {"proc/game_mode:absent", false, Node::kBigPalm, FaultPoint::kWrite, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.given);
         touchpanel::Fault fault{};
         std::string error;
-        ASSERT_EQ(touchpanel::parseFault(c.spec, &fault, &error), c.ok) << error;
+        ASSERT_EQ(touchpanel::parseFault(c.given, &fault, &error), c.ok) << error;
         if (!c.ok) {
-            EXPECT_NE(error.find("bad fault '" + c.spec + "'"), std::string::npos) << error;
+            EXPECT_NE(error.find("bad fault '" + c.given + "'"), std::string::npos) << error;
             continue;
         }
         EXPECT_EQ(fault.node, c.node);
