@@ -28,12 +28,12 @@ void PanelTest::SetUp() {
     savedCwd_ = std::filesystem::current_path();
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     logcapture::clear();
-    openFds_ = openFdCount();
+    openFds_ = openFileFdCount();
 }
 
 void PanelTest::TearDown() {
     if (openFds_ >= 0) {
-        EXPECT_EQ(openFdCount(), openFds_) << "a descriptor was left open";
+        EXPECT_EQ(openFileFdCount(), openFds_) << "a descriptor was left open:\n" << openFdList();
     }
     if (!savedCwd_.empty()) {
         EXPECT_EQ(chdir(savedCwd_.c_str()), 0);

@@ -75,12 +75,12 @@ TEST_F(PanelStressTest, AllTenMethodsFromSixteenThreads) {
     ASSERT_TRUE(sp<Touchscreen>(new Touchscreen())->setEdgeGridZone(plan.zones.front()));
     logcapture::clear();
 
-    int descriptorsBefore = openFdCount();
+    int descriptorsBefore = openFileFdCount();
     sp<Touchscreen> screen = new Touchscreen();
     StressOutcome outcome = runStress(*screen, plan);
     screen.clear();
 
-    EXPECT_EQ(openFdCount(), descriptorsBefore);
+    EXPECT_EQ(openFileFdCount(), descriptorsBefore) << openFdList();
     expectClean(outcome);
     expectLogOf(outcome);
 }

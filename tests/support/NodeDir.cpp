@@ -33,6 +33,26 @@ int openFdCount() {
     return count - 1;  // the directory stream's own descriptor
 }
 
+int openFileFdCount() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code err;
+        std::string target = std::filesystem::read_symlink(entry.path(), err).string();
+        if (!err && !target.empty() && target[0] == '/') ++count;
+    }
+    return count - 1;  // the iterator's own descriptor
+}
+
+std::string openFdList() {
+    std::string list;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code err;
+        std::filesystem::path target = std::filesystem::read_symlink(entry.path(), err);
+        list += entry.path().filename().string() + " -> " + (err ? "?" : target.string()) + "\n";
+    }
+    return list;
+}
+
 void NodeDirTest::SetUp() {
     char tmpl[] = "/tmp/touchscreen-test-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);

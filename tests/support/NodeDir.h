@@ -29,3 +29,9 @@ class NodeDirTest : public ::testing::Test {
 
 // The number of descriptors this process has open.
 int openFdCount();
+// Those of them that name a file or directory, leaving out sockets, pipes
+// and anonymous inodes: what a node operation could leak. A mounted panel's
+// libfuse keeps plumbing of those kinds whose number may change meanwhile.
+int openFileFdCount();
+// The descriptors, a line each: "fd -> what it names".
+std::string openFdList();
