@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "FaultSpec.h"
+#include "FaultOption.h"
 #include "SimulatedPanel.h"
 
 namespace {
 
 constexpr char kUsage[] =
-        "usage: touchscreen_panel [--fault SPEC]... DIR\n"
+        "usage: touchscreen_panel [--fault FAULT]... DIR\n"
         "\n"
         "Serves the touch driver's five nodes at DIR/proc through FUSE, so that a HAL\n"
         "running in DIR finds them at proc/gesture_control, proc/game_mode,\n"
         "proc/panel_direction, proc/support_pen and proc/edge_grid_zone.\n"
         "Prints \"ready DIR/proc\" once mounted; SIGINT or SIGTERM unmounts and exits.\n"
         "\n"
-        "  --fault SPEC   NODE:absent        the node does not exist\n"
+        "  --fault FAULT  NODE:absent        the node does not exist\n"
         "                 NODE:open=ERRNO    opening it fails (also read, write)\n"
         "                 ERRNO is a name (EIO, EACCES, ...) or a number 1-511\n"
         "  --help         this text\n";
@@ -43,13 +43,13 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--fault") {
-            if (i + 1 == argc) return usageError("--fault needs a SPEC");
+            if (i + 1 == argc) return usageError("--fault needs a FAULT");
             touchpanel::Fault fault;
             std::string error;
             if (!touchpanel::parseFault(argv[++i], &fault, &error)) return usageError(error);
             faults.push_back(fault);
         } else if (!arg.empty() && arg[0] == '-') {
-            return usageError("unknown option '" + arg + "'; options: --fault SPEC, --help");
+            return usageError("unknown option '" + arg + "'; options: --fault FAULT, --help");
         } else if (dir.empty()) {
             dir = arg;
         } else {

@@ -1,6 +1,6 @@
 // The simulated panel itself: the driver's contract for input it takes or
 // refuses, the fault syntax, and the program's start and clean stop.
-#include <FaultSpec.h>
+#include <FaultOption.h>
 #include <PanelNodes.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ TEST(PanelNodesTest, TakesTheDriversFormsAndRefusesTheRest) {
     }
 }
 
-TEST(FaultSpecTest, ParsesNodeStepAndErrno) {
+TEST(FaultOptionTest, ParsesNodeStepAndErrno) {
     struct Case {
         std::string given;
         bool ok;

@@ -78,7 +78,7 @@ const char kHelpText[] =
         "                         resolve (default /, as on a device)\n"
         "  --simulate             run against a simulated touch panel in a fresh\n"
         "                         temporary directory, unmounted afterwards\n"
-        "  --fault SPEC           with --simulate: NODE:absent or NODE:open|read|write=ERRNO,\n"
+        "  --fault FAULT          with --simulate: NODE:absent or NODE:open|read|write=ERRNO,\n"
         "                         e.g. game_mode:write=EIO\n"
         "  -q, --quiet            hide the HAL's log lines (otherwise on stderr)\n"
         "  -h, --help             this text\n"
@@ -112,7 +112,7 @@ bool parseCommandLine(int argc, char** argv, Options* options, std::string* erro
             options->quiet = true;
         } else if (words.empty() && arg.size() > 1 && arg[0] == '-') {
             *error = "unknown option '" + arg +
-                     "'; options: --library PATH, --root DIR, --simulate, --fault SPEC, -q, "
+                     "'; options: --library PATH, --root DIR, --simulate, --fault FAULT, -q, "
                      "--help";
             return false;
         } else {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <FaultSpec.h>
+#include <FaultOption.h>
 
 #include <string>
 #include <vector>

@@ -17,8 +17,8 @@ struct Fault {
 // What --fault takes, for usage texts.
 extern const char kFaultSyntax[];
 
-// False with a one-line reason in |error| when |spec| is not a fault.
-bool parseFault(const std::string& spec, Fault* fault, std::string* error);
+// False with a one-line reason in |error| when |option| is not a fault.
+bool parseFault(const std::string& option, Fault* fault, std::string* error);
 
 void applyFault(SimulatedPanel& panel, const Fault& fault);
 

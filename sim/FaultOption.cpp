@@ -1,4 +1,4 @@
-#include "FaultSpec.h"
+#include "FaultOption.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -58,13 +58,13 @@ const char kFaultSyntax[] =
         "NODE:absent or NODE:open|read|write=ERRNO, NODE one of gesture_control, game_mode, "
         "panel_direction, support_pen, edge_grid_zone, ERRNO a name like EIO or a number 1-511";
 
-bool parseFault(const std::string& spec, Fault* fault, std::string* error) {
-    size_t colon = spec.find(':');
-    if (colon == std::string::npos || !nodeByName(spec.substr(0, colon), &fault->node)) {
-        *error = "bad fault '" + spec + "': expected " + kFaultSyntax;
+bool parseFault(const std::string& option, Fault* fault, std::string* error) {
+    size_t colon = option.find(':');
+    if (colon == std::string::npos || !nodeByName(option.substr(0, colon), &fault->node)) {
+        *error = "bad fault '" + option + "': expected " + kFaultSyntax;
         return false;
     }
-    std::string what = spec.substr(colon + 1);
+    std::string what = option.substr(colon + 1);
     if (what == "absent") {
         fault->point = FaultPoint::kAbsent;
         fault->err = ENOENT;
@@ -73,7 +73,7 @@ bool parseFault(const std::string& spec, Fault* fault, std::string* error) {
     size_t equals = what.find('=');
     if (equals == std::string::npos || !parsePoint(what.substr(0, equals), &fault->point) ||
         !parseErrno(what.substr(equals + 1), &fault->err)) {
-        *error = "bad fault '" + spec + "': expected " + kFaultSyntax;
+        *error = "bad fault '" + option + "': expected " + kFaultSyntax;
         return false;
     }
     return true;
