@@ -1,7 +1,7 @@
 // touchscreenctl: a command-line host for the touchscreen HAL.
-#include <SimulatedPanel.h>
 #include <android/log.h>
 #include <dlfcn.h>
+#include <stdint.h>  // before StrongPointer.h, which needs it
 #include <unistd.h>
 #include <utils/StrongPointer.h>
 
@@ -14,6 +14,7 @@
 
 #include "CommandLine.h"
 #include "Features.h"
+#include "Simulation.h"
 
 namespace {
 
@@ -84,43 +85,6 @@ int runCommand(ITouchscreen& hal, const Options& options) {
     return 0;
 }
 
-// A temporary directory with the simulated panel mounted in it, removed
-// again when this goes.
-class Simulation {
-  public:
-    bool start(const Options& options) {
-        const char* tmp = getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): no thread sets it
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                              "/touchscreenctl.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            fail("cannot make a temporary directory from " + pattern + ": " + errnoText(errno));
-            return false;
-        }
-        dir_ = pattern;
-        panel_ = std::make_unique<touchpanel::SimulatedPanel>(dir_);
-        for (const touchpanel::Fault& fault : options.faults) applyFault(*panel_, fault);
-        std::string error;
-        if (!panel_->start(&error)) {
-            fail("cannot start the simulated panel: " + error);
-            return false;
-        }
-        return true;
-    }
-
-    const std::string& dir() const { return dir_; }
-
-    ~Simulation() {
-        // Out of the mount's parent first, so that nothing holds the mount.
-        if (chdir("/") != 0) return;
-        panel_.reset();
-        if (!dir_.empty()) rmdir(dir_.c_str());
-    }
-
-  private:
-    std::string dir_;
-    std::unique_ptr<touchpanel::SimulatedPanel> panel_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,9 +103,13 @@ int main(int argc, char** argv) {
     }
     if (options.quiet) __android_log_set_minimum_priority(ANDROID_LOG_SILENT);
 
-    Simulation simulation;
+    touchscreenctl::Simulation simulation;
     if (options.simulate) {
-        if (!simulation.start(options)) return kExitFailure;
+        std::string simError;
+        if (!simulation.start(options.faults, &simError)) {
+            fail(simError);
+            return kExitFailure;
+        }
         options.root = simulation.dir();
     }
     if (chdir(options.root.c_str()) != 0) {
