@@ -122,14 +122,15 @@ std::string makeTempDir(std::string* error) {
     const char* tmp = getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): no thread sets it
     std::string pattern =
             std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/touchscreenctl.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
+    std::string made = pattern;
+    if (mkdtemp(made.data()) == nullptr) {
         *error = "cannot make a temporary directory from " + pattern + ": " + errnoText(errno);
         return "";
     }
-    char* real = realpath(pattern.c_str(), nullptr);
+    char* real = realpath(made.c_str(), nullptr);
     if (real == nullptr) {
-        *error = "cannot resolve the temporary directory " + pattern + ": " + errnoText(errno);
-        rmdir(pattern.c_str());
+        *error = "cannot resolve the temporary directory " + made + ": " + errnoText(errno);
+        rmdir(made.c_str());
         return "";
     }
     std::string dir = real;
