@@ -154,6 +154,26 @@ TEST_F(PenAndGridZoneTest, GetEdgeGridZoneHandsOverTheFailureText) {
                             error("failed to read " + node("edge_grid_zone") + ", errno = 21\n")));
 }
 
+// The zone is handed over in the method's own buffer, not copied; a host that
+// keeps it copies it, and the copy owns its text past the call.
+TEST_F(PenAndGridZoneTest, GetEdgeGridZoneLendsTheTextAndACopyOwnsIt) {
+    const char external[] = "0,40,40,2360";
+    hidl_string lent;
+    lent.setToExternal(external, strlen(external));
+    EXPECT_EQ(lent.c_str(), external);
+    EXPECT_EQ(lent.size(), strlen(external));
+    hidl_string copy = lent;
+    EXPECT_NE(copy.c_str(), external);
+    EXPECT_EQ(copy, "0,40,40,2360");
+    lent = "owned again";
+    EXPECT_NE(lent.c_str(), external);
+
+    writeNode("edge_grid_zone", std::string(64, 'k'));
+    hidl_string kept;
+    hal_->getEdgeGridZone([&](const hidl_string& text) { kept = text; });
+    EXPECT_EQ(kept, std::string(64, 'k').c_str());
+}
+
 // An empty std::function throws when called, which would abort the host.
 TEST_F(PenAndGridZoneTest, GetEdgeGridZoneWithoutACallbackOnlyLogs) {
     writeNode("edge_grid_zone", "1,2");
