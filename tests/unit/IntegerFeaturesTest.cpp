@@ -76,14 +76,18 @@ TEST_F(IntegerFeaturesTest, GetDoubleGestureMatchesTheTextPrefix) {
     const Case cases[] = {
             {"enable\n", 1},  {"enabled", 1}, {"disable\n", 0}, {"disabled", 0}, {"disable", 0},
             {"Enable\n", -1}, {"", -1},       {"1\n", -1},      {"enabl", -1},   {"disabl\n", -1},
+            // Only the first 20 bytes are read: the code comes from their prefix.
+            {"disable, since the panel is in a pocket", 0},
+            {"the gesture is now: enable", -1},
     };
     for (const Case& c : cases) {
         std::string path = writeNode("gesture_control", c.content);
         Return<int32_t> code = hal_->getDoubleGesture();
         EXPECT_TRUE(code.isOk());
         EXPECT_EQ(code, c.code) << '"' << c.content << '"';
+        std::string asRead = std::string(c.content).substr(0, 20);
         EXPECT_THAT(logcapture::take(),
-                    ElementsAre(info("success to read " + path + ", value " + c.content + "\n")));
+                    ElementsAre(info("success to read " + path + ", value " + asRead + "\n")));
     }
 }
 

@@ -110,6 +110,16 @@ TEST_F(PenAndGridZoneTest, SetEdgeGridZoneWritesTheTextUnchanged) {
     }
 }
 
+// The node replaces its value on each write; the writers leave that to it.
+TEST_F(PenAndGridZoneTest, TextWritersOverwriteInPlaceWithoutTruncating) {
+    writeNode("support_pen", "1,1 and the rest");
+    EXPECT_TRUE(hal_->setPenMode(false, 0));
+    EXPECT_EQ(readNode("support_pen"), "0,0 and the rest");
+    writeNode("edge_grid_zone", "0,40,40,2360\n");
+    EXPECT_TRUE(hal_->setEdgeGridZone("9,9"));
+    EXPECT_EQ(readNode("edge_grid_zone"), "9,90,40,2360\n");
+}
+
 TEST_F(PenAndGridZoneTest, SetEdgeGridZoneFailures) {
     EXPECT_FALSE(hal_->setEdgeGridZone("1,2"));
     ASSERT_EQ(mkdir(node("edge_grid_zone").c_str(), 0755), 0);
