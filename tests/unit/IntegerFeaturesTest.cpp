@@ -74,8 +74,16 @@ TEST_F(IntegerFeaturesTest, GetDoubleGestureMatchesTheTextPrefix) {
         int32_t code;
     };
     const Case cases[] = {
-            {"enable\n", 1},  {"enabled", 1}, {"disable\n", 0}, {"disabled", 0}, {"disable", 0},
-            {"Enable\n", -1}, {"", -1},       {"1\n", -1},      {"enabl", -1},   {"disabl\n", -1},
+            {"enable\n", 1},
+            {"enabled", 1},
+            {"disable\n", 0},
+            {"disabled", 0},
+            {"disable", 0},
+            {"Enable\n", -1},
+            {"", -1},
+            {"1\n", -1},
+            {"enabl", -1},
+            {"disabl\n", -1},
             // Only the first 20 bytes are read: the code comes from their prefix.
             {"disable, since the panel is in a pocket", 0},
             {"the gesture is now: enable", -1},

@@ -154,8 +154,7 @@ TEST_F(NodeAccessTest, ReadCharLogsOnlyTheBytesRead) {
     memset(buf, 'z', sizeof(buf));
     EXPECT_EQ(readChar(path.c_str(), buf, 4), 0);
     EXPECT_EQ(std::string(buf, 8), "0,40zzzz");
-    EXPECT_THAT(logcapture::take(),
-                ElementsAre(info("success to read " + path + ", value 0,40\n")));
+    EXPECT_THAT(logcapture::take(), ElementsAre(info("success to read " + path + ", value 0,40\n")));
 }
 
 TEST_F(NodeAccessTest, ReadCharRejectsBadArgumentsWithoutTouchingAnything) {
