@@ -86,10 +86,10 @@ void runComparison(benchmark::State& state, const Comparison& comparison) {
     double partner = 0;
     bool subjectFirst = true;
     for (auto _ : state) {
-        double first = timeBatch(subjectFirst ? comparison.subject.call : comparison.partner.call,
-                                 node);
-        double second = timeBatch(subjectFirst ? comparison.partner.call : comparison.subject.call,
-                                  node);
+        double first =
+                timeBatch(subjectFirst ? comparison.subject.call : comparison.partner.call, node);
+        double second =
+                timeBatch(subjectFirst ? comparison.partner.call : comparison.subject.call, node);
         subject += subjectFirst ? first : second;
         partner += subjectFirst ? second : first;
         state.SetIterationTime(first + second);

@@ -36,7 +36,9 @@ const char* verdict(const Comparison& c, double lowest, double highest) {
 
 SummaryReporter::SummaryReporter(std::vector<Comparison> comparisons)
     : comparisons_(std::move(comparisons)) {
-    for (size_t i = 0; i < comparisons_.size(); ++i) byName_[comparisons_[i].name()] = i;
+    // A threaded comparison on the shared file has the name of its single-thread
+    // row; the thread count tells their runs apart.
+    for (size_t i = 0; i < comparisons_.size(); ++i) byName_.emplace(comparisons_[i].name(), i);
 }
 
 bool SummaryReporter::ReportContext(const Context& context) {
@@ -83,8 +85,8 @@ void SummaryReporter::printRow(const Key& key, const std::vector<Repetition>& re
     char line[200];
     snprintf(line, sizeof(line), "%-10s %-9s %-17s %-9s %-6s %7d %9.1f %7.3f  %.3f-%.3f  %s\n",
              node.c_str(), c.subject.family, c.subject.variant, c.partner.variant,
-             benchlog::name(c.logger), key.second, median(nanos), median(ratios), *lowest,
-             *highest, verdict(c, *lowest, *highest));
+             benchlog::name(c.logger), key.second, median(nanos), median(ratios), *lowest, *highest,
+             verdict(c, *lowest, *highest));
     GetOutputStream() << line;
 }
 
