@@ -1,4 +1,5 @@
 #include <android-base/file.h>
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <log/log.h>
 #include <unistd.h>
@@ -8,112 +9,108 @@
 #include <fstream>
 #include <string>
 
-#include "NodePaths.h"
 #include "Operations.h"
-
-using namespace ::vendor::orvane::hardware::touchscreen::V1_0::implementation;
 
 namespace {
 
 constexpr char kWriteText[] = "1\n";
 constexpr char kWriteLine[] = "write_int success to write %s, value %d\n";
 constexpr char kReadLine[] = "success to read %s, value %s\n";
+// The library's own read line, which prints the bytes read.
+constexpr char kCountedReadLine[] = "success to read %s, value %.*s\n";
 
-// One path for every family: all five variables name the same node.
-const char* node() {
-    return GESTURE_PATH;
-}
-
-void floorWrite() {
-    int fd = open(node(), O_RDWR | O_CLOEXEC);
+void floorWrite(const char* node) {
+    int fd = open(node, O_RDWR | O_CLOEXEC);
     benchmark::DoNotOptimize(write(fd, kWriteText, sizeof(kWriteText) - 1));
     close(fd);
 }
 
-void floorWriteLogged() {
-    floorWrite();
-    __android_log_print(ANDROID_LOG_INFO, nullptr, kWriteLine, node(), kValue);
+void floorWriteLogged(const char* node) {
+    floorWrite(node);
+    __android_log_print(ANDROID_LOG_INFO, nullptr, kWriteLine, node, kValue);
 }
 
-// The text stays in |buf|, zero-terminated, for the log line.
-void floorReadInto(char* buf, size_t limit) {
-    int fd = open(node(), O_RDONLY | O_CLOEXEC);
-    benchmark::DoNotOptimize(read(fd, buf, limit));
+// The text stays in |buf|, zero-terminated.
+ssize_t floorReadInto(const char* node, char* buf, size_t limit) {
+    int fd = open(node, O_RDONLY | O_CLOEXEC);
+    ssize_t count = read(fd, buf, limit);
     close(fd);
+    return count;
 }
 
-void floorRead() {
+void floorRead(const char* node) {
     char buf[kTextLimit + 1] = {};
-    floorReadInto(buf, kTextLimit);
+    benchmark::DoNotOptimize(floorReadInto(node, buf, kTextLimit));
     benchmark::DoNotOptimize(buf);
 }
 
-void floorReadLogged() {
+void floorReadLogged(const char* node) {
     char buf[kTextLimit + 1] = {};
-    floorReadInto(buf, kTextLimit);
-    __android_log_print(ANDROID_LOG_INFO, nullptr, kReadLine, node(), buf);
+    ssize_t count = floorReadInto(node, buf, kTextLimit);
+    __android_log_print(ANDROID_LOG_INFO, nullptr, kCountedReadLine, node, static_cast<int>(count),
+                        buf);
 }
 
-void libbaseWriteInt() {
-    if (android::base::WriteStringToFile(std::to_string(kValue) + "\n", node())) {
-        __android_log_print(ANDROID_LOG_INFO, nullptr, kWriteLine, node(), kValue);
+void libbaseWriteInt(const char* node) {
+    if (android::base::WriteStringToFile(std::to_string(kValue) + "\n", node)) {
+        __android_log_print(ANDROID_LOG_INFO, nullptr, kWriteLine, node, kValue);
     }
 }
 
-void libbaseReadInt() {
+void libbaseReadInt(const char* node) {
     std::string text;
-    if (!android::base::ReadFileToString(node(), &text)) return;
-    __android_log_print(ANDROID_LOG_INFO, nullptr, kReadLine, node(), text.c_str());
+    if (!android::base::ReadFileToString(node, &text)) return;
+    __android_log_print(ANDROID_LOG_INFO, nullptr, kReadLine, node, text.c_str());
     benchmark::DoNotOptimize(atoi(text.c_str()));
 }
 
-void libbaseReadChar() {
+void libbaseReadChar(const char* node) {
     char buf[kTextLimit + 1] = {};
     std::string text;
-    if (!android::base::ReadFileToString(node(), &text)) return;
+    if (!android::base::ReadFileToString(node, &text)) return;
     memcpy(buf, text.data(), std::min(text.size(), static_cast<size_t>(kTextLimit)));
-    __android_log_print(ANDROID_LOG_INFO, nullptr, kReadLine, node(), buf);
+    __android_log_print(ANDROID_LOG_INFO, nullptr, kReadLine, node, buf);
 }
 
-void streamWriteInt() {
-    std::ofstream out(node());
+void streamWriteInt(const char* node) {
+    std::ofstream out(node);
     out << kValue << '\n';
     out.close();
-    if (out) __android_log_print(ANDROID_LOG_INFO, nullptr, kWriteLine, node(), kValue);
+    if (out) __android_log_print(ANDROID_LOG_INFO, nullptr, kWriteLine, node, kValue);
 }
 
-void streamReadInt() {
-    std::ifstream in(node());
+void streamReadInt(const char* node) {
+    std::ifstream in(node);
     int value = 0;
     if (!(in >> value)) return;
-    __android_log_print(ANDROID_LOG_INFO, nullptr, "success to read %s, value %d\n", node(), value);
+    __android_log_print(ANDROID_LOG_INFO, nullptr, "success to read %s, value %d\n", node, value);
 }
 
-void streamReadChar() {
+void streamReadChar(const char* node) {
     char buf[kTextLimit + 1] = {};
-    std::ifstream in(node(), std::ios::binary);
+    std::ifstream in(node, std::ios::binary);
     if (!in.read(buf, kTextLimit) && !in.eof()) return;
-    __android_log_print(ANDROID_LOG_INFO, nullptr, kReadLine, node(), buf);
+    __android_log_print(ANDROID_LOG_INFO, nullptr, kReadLine, node, buf);
 }
 
-constexpr bool kThreaded = true;
+constexpr bool kTakesNode = true;
 
 }  // namespace
 
 const std::vector<Operation>& baselineOperations() {
     static const std::vector<Operation> operations = {
-            operation<floorWrite>(kWriteInt, "floor", kThreaded),
-            operation<floorWriteLogged>(kWriteInt, "floor+log", kThreaded),
-            operation<libbaseWriteInt>(kWriteInt, "libbase", kThreaded),
-            operation<streamWriteInt>(kWriteInt, "iostream", kThreaded),
-            operation<floorRead>(kReadInt, "floor", kThreaded),
-            operation<floorReadLogged>(kReadInt, "floor+log", kThreaded),
-            operation<libbaseReadInt>(kReadInt, "libbase", kThreaded),
-            operation<streamReadInt>(kReadInt, "iostream", kThreaded),
-            operation<floorRead>(kReadChar, "floor", kThreaded),
-            operation<floorReadLogged>(kReadChar, "floor+log", kThreaded),
-            operation<libbaseReadChar>(kReadChar, "libbase", kThreaded),
-            operation<streamReadChar>(kReadChar, "iostream", kThreaded),
+            {kWriteInt, kFloor, kTakesNode, floorWrite},
+            {kWriteInt, kFloorLogged, kTakesNode, floorWriteLogged},
+            {kWriteInt, kLibbase, kTakesNode, libbaseWriteInt},
+            {kWriteInt, kIostream, kTakesNode, streamWriteInt},
+            {kReadInt, kFloor, kTakesNode, floorRead},
+            {kReadInt, kFloorLogged, kTakesNode, floorReadLogged},
+            {kReadInt, kLibbase, kTakesNode, libbaseReadInt},
+            {kReadInt, kIostream, kTakesNode, streamReadInt},
+            {kReadChar, kFloor, kTakesNode, floorRead},
+            {kReadChar, kFloorLogged, kTakesNode, floorReadLogged},
+            {kReadChar, kLibbase, kTakesNode, libbaseReadChar},
+            {kReadChar, kIostream, kTakesNode, streamReadChar},
     };
     return operations;
 }

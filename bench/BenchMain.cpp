@@ -1,6 +1,6 @@
-// Every node benchmark in one process and one run, each under both loggers,
-// then the summary table. --smoke runs each benchmark only briefly, to show
-// that the suite builds and runs; its figures mean nothing.
+// Every comparison in one process and one run, then the summary table.
+// --smoke runs each benchmark only briefly, to show that the suite builds and
+// runs; its figures mean nothing.
 
 #include <benchmark/benchmark.h>
 
@@ -12,45 +12,33 @@
 
 #include "BenchLog.h"
 #include "BenchNode.h"
-#include "Operations.h"
+#include "Comparison.h"
 #include "SummaryReporter.h"
 
 namespace {
 
+constexpr int kThreadCounts[] = {2, 4, 8};
 constexpr int kMaxThreads = 8;
 
-void setUpNoop(const benchmark::State& /* state */) {
-    benchlog::use(benchlog::Logger::kNoop);
-    benchnode::reset();
-}
-
-void setUpStderr(const benchmark::State& /* state */) {
-    benchlog::use(benchlog::Logger::kStderr);
-    benchnode::reset();
-}
-
-void registerAll(const std::vector<Operation>& operations, std::vector<std::string>* names) {
-    for (benchlog::Logger logger : {benchlog::Logger::kNoop, benchlog::Logger::kStderr}) {
-        for (const Operation& op : operations) {
-            std::string name =
-                    std::string(op.family) + "/" + op.variant + "/" + benchlog::name(logger);
-            names->push_back(name);
-            benchmark::internal::Benchmark* bench =
-                    benchmark::RegisterBenchmark(name.c_str(), op.bench);
-            bench->Setup(logger == benchlog::Logger::kNoop ? setUpNoop : setUpStderr);
-            bench->UseRealTime();
-            if (op.threaded) bench->ThreadRange(1, kMaxThreads);
-        }
+void registerAll(const std::vector<Comparison>& comparisons, bool threaded) {
+    for (const Comparison& c : comparisons) {
+        benchmark::internal::Benchmark* bench = benchmark::RegisterBenchmark(
+                c.name().c_str(), [c](benchmark::State& state) { runComparison(state, c); });
+        bench->UseManualTime();
+        if (!threaded) continue;
+        for (int threads : kThreadCounts) bench->Threads(threads);
     }
 }
 
-// Our defaults go first, so that flags given on the command line win.
+// Our defaults go first, so that flags given on the command line win; the
+// table's needs come last.
 std::vector<std::string> arguments(int argc, char** argv) {
     // Interleaving the repetitions of all benchmarks spreads a slow spell of
-    // the machine over many of them, instead of spoiling the medians of one.
-    std::vector<std::string> args = {
-            argv[0], "--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true",
-            "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.05"};
+    // the machine over many of them; the pairing within each takes care of
+    // the rest.
+    std::vector<std::string> args = {argv[0], "--benchmark_repetitions=9",
+                                     "--benchmark_enable_random_interleaving=true",
+                                     "--benchmark_min_time=0.05"};
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--smoke") == 0) {
             args.push_back("--benchmark_repetitions=2");
@@ -59,6 +47,9 @@ std::vector<std::string> arguments(int argc, char** argv) {
             args.push_back(argv[i]);
         }
     }
+    // Every repetition's own ratio reaches the table.
+    args.push_back("--benchmark_report_aggregates_only=false");
+    args.push_back("--benchmark_display_aggregates_only=false");
     return args;
 }
 
@@ -73,14 +64,16 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, argp.data())) return 2;
 
     std::string error;
-    if (!benchnode::create(&error)) {
+    if (!benchnode::create(kMaxThreads, &error)) {
         fprintf(stderr, "touchscreen_bench: %s\n", error.c_str());
         return 1;
     }
-    std::vector<std::string> names;
-    registerAll(baselineOperations(), &names);
-    registerAll(libraryOperations(), &names);
-    printf("node file: %s (tmpfs mounted at %s)\n", benchnode::path(),
+    std::vector<Comparison> comparisons = singleThreadComparisons();
+    std::vector<Comparison> threaded = threadedComparisons();
+    registerAll(comparisons, false);
+    registerAll(threaded, true);
+    comparisons.insert(comparisons.end(), threaded.begin(), threaded.end());
+    printf("tmpfs nodes in %s; procfs node /proc/self/comm (per thread: /proc/thread-self/comm)\n",
            benchnode::mountPoint().c_str());
     fflush(stdout);
 
@@ -91,8 +84,9 @@ int main(int argc, char** argv) {
         benchnode::remove();
         return 1;
     }
-    SummaryReporter reporter(names);
+    SummaryReporter reporter(comparisons);
     reporter.SetErrorStream(&std::cout);
+    reporter.SetOutputStream(&std::cout);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     benchnode::remove();

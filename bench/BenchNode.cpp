@@ -4,9 +4,11 @@
 #include <linux/magic.h>
 #include <mntent.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -19,10 +21,15 @@ namespace benchnode {
 namespace {
 
 constexpr char kRestingText[] = "1\n";
+constexpr char kSharedComm[] = "/proc/self/comm";
+// Resolves to the comm of whichever thread opens it.
+constexpr char kThreadComm[] = "/proc/thread-self/comm";
 
 std::string gMount;
 std::string gDir;
 std::string gNode;
+std::vector<std::string> gThreadNodes;
+char gComm[16] = {};
 
 bool isWritableTmpfs(const std::string& dir) {
     struct statfs fs = {};
@@ -42,9 +49,16 @@ std::vector<std::string> candidates() {
     return dirs;
 }
 
-}  // namespace
+// A tmpfs file is created and emptied first; a proc file replaces its text.
+bool putRestingText(const char* path, int flags) {
+    int fd = open(path, flags | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = write(fd, kRestingText, strlen(kRestingText)) >= 0;
+    close(fd);
+    return ok;
+}
 
-bool create(std::string* error) {
+bool makeTmpfsNodes(int maxThreads, std::string* error) {
     for (const std::string& dir : candidates()) {
         if (!isWritableTmpfs(dir)) continue;
         std::string tmpl = dir + "/touchscreen-bench-XXXXXX";
@@ -52,36 +66,62 @@ bool create(std::string* error) {
         gMount = dir;
         gDir = tmpl;
         gNode = gDir + "/node";
-        reset();
-        GESTURE_PATH = BIGPALM_PATH = EDGE_INHIBITION_PATH = PENMODE_PATH = EDGE_GRIDZONE_PATH =
-                gNode.c_str();
-        if (access(gNode.c_str(), R_OK | W_OK) == 0) return true;
-        *error = "cannot create " + gNode + ": " + strerror(errno);
-        return false;
+        for (int i = 0; i < maxThreads; ++i) {
+            gThreadNodes.push_back(gDir + "/node-" + std::to_string(i));
+        }
+        return true;
     }
     *error = "no writable tmpfs found (tried /dev/shm and every tmpfs mount)";
     return false;
 }
 
-void remove() {
-    unlink(gNode.c_str());
-    rmdir(gDir.c_str());
+}  // namespace
+
+const char* name(Kind kind) {
+    return kind == Kind::kTmpfs ? "tmpfs" : "procfs";
 }
 
-const char* path() {
-    return gNode.c_str();
+bool create(int maxThreads, std::string* error) {
+    if (!makeTmpfsNodes(maxThreads, error)) return false;
+    prctl(PR_GET_NAME, gComm);
+    if (!putRestingText(gNode.c_str(), O_CREAT | O_TRUNC)) {
+        *error = "cannot create " + gNode + ": " + strerror(errno);
+        return false;
+    }
+    if (!putRestingText(kSharedComm, 0)) {
+        *error = std::string("cannot write ") + kSharedComm + ": " + strerror(errno);
+        return false;
+    }
+    use(Kind::kTmpfs);
+    return true;
+}
+
+void remove() {
+    unlink(gNode.c_str());
+    for (const std::string& node : gThreadNodes) unlink(node.c_str());
+    rmdir(gDir.c_str());
+    prctl(PR_SET_NAME, gComm);
+}
+
+const char* path(Kind kind, bool ownFile, int thread) {
+    if (kind == Kind::kProcfs) return ownFile ? kThreadComm : kSharedComm;
+    if (!ownFile) return gNode.c_str();
+    return gThreadNodes[static_cast<size_t>(thread) % gThreadNodes.size()].c_str();
 }
 
 const std::string& mountPoint() {
     return gMount;
 }
 
-void reset() {
-    int fd = open(gNode.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    ssize_t ignored = write(fd, kRestingText, strlen(kRestingText));
-    (void)ignored;
-    close(fd);
+void use(Kind kind) {
+    const char* node = path(kind, false, 0);
+    GESTURE_PATH = BIGPALM_PATH = EDGE_INHIBITION_PATH = PENMODE_PATH = EDGE_GRIDZONE_PATH = node;
+    if (kind == Kind::kProcfs) {
+        putRestingText(kSharedComm, 0);
+        return;
+    }
+    putRestingText(gNode.c_str(), O_CREAT | O_TRUNC);
+    for (const std::string& own : gThreadNodes) putRestingText(own.c_str(), O_CREAT | O_TRUNC);
 }
 
 }  // namespace benchnode

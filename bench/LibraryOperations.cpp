@@ -1,4 +1,7 @@
+#include <benchmark/benchmark.h>
 #include <hidl/HidlSupport.h>
+
+#include <cstring>
 
 #include "NodeAccess.h"
 #include "NodePaths.h"
@@ -19,81 +22,88 @@ const Touchscreen::getEdgeGridZone_cb gZoneCallback = [](const hidl_string& zone
     benchmark::DoNotOptimize(zone.c_str());
 };
 
-void callWriteInt() {
-    benchmark::DoNotOptimize(static_cast<int32_t>(writeInt(GESTURE_PATH, kValue)));
+void callWriteInt(const char* node) {
+    benchmark::DoNotOptimize(static_cast<int32_t>(writeInt(node, kValue)));
 }
 
-void callReadInt() {
-    benchmark::DoNotOptimize(static_cast<int32_t>(readInt(GESTURE_PATH)));
+void callReadInt(const char* node) {
+    benchmark::DoNotOptimize(static_cast<int32_t>(readInt(node)));
 }
 
-void callReadChar() {
+void callReadChar(const char* node) {
     char buf[kTextLimit + 1] = {};
-    benchmark::DoNotOptimize(static_cast<int32_t>(readChar(GESTURE_PATH, buf, kTextLimit)));
+    benchmark::DoNotOptimize(static_cast<int32_t>(readChar(node, buf, kTextLimit)));
     benchmark::DoNotOptimize(buf);
 }
 
-void setDoubleGesture() {
+void setDoubleGesture(const char* /* node */) {
     benchmark::DoNotOptimize(static_cast<bool>(gService->setDoubleGesture(true)));
 }
 
-void getDoubleGesture() {
+void getDoubleGesture(const char* /* node */) {
     benchmark::DoNotOptimize(static_cast<int32_t>(gService->getDoubleGesture()));
 }
 
-void setBigPalm() {
+void setBigPalm(const char* /* node */) {
     benchmark::DoNotOptimize(static_cast<bool>(gService->setBigPalm(kValue)));
 }
 
-void getBigPalm() {
+void getBigPalm(const char* /* node */) {
     benchmark::DoNotOptimize(static_cast<int32_t>(gService->getBigPalm()));
 }
 
-void setEdgeInhibition() {
+void setEdgeInhibition(const char* /* node */) {
     benchmark::DoNotOptimize(static_cast<bool>(gService->setEdgeInhibition(kValue)));
 }
 
-void getEdgeInhibition() {
+void getEdgeInhibition(const char* /* node */) {
     benchmark::DoNotOptimize(static_cast<int32_t>(gService->getEdgeInhibition()));
 }
 
-void setPenMode() {
+void setPenMode(const char* /* node */) {
     benchmark::DoNotOptimize(static_cast<bool>(gService->setPenMode(true, 0)));
 }
 
-void getPenMode() {
+void getPenMode(const char* /* node */) {
     benchmark::DoNotOptimize(static_cast<int32_t>(gService->getPenMode()));
 }
 
-void setEdgeGridZone() {
+void setEdgeGridZone(const char* /* node */) {
     benchmark::DoNotOptimize(static_cast<bool>(gService->setEdgeGridZone(gZone)));
 }
 
-void getEdgeGridZone() {
+void getEdgeGridZone(const char* /* node */) {
     gService->getEdgeGridZone(gZoneCallback);
 }
 
-constexpr bool kThreaded = true;
-constexpr bool kOneThread = false;
+constexpr bool kTakesNode = true;
+constexpr bool kUsesPathVariables = false;
 
 }  // namespace
 
 // Each method sits in the family of the node operation it makes.
 const std::vector<Operation>& libraryOperations() {
     static const std::vector<Operation> operations = {
-            operation<callWriteInt>(kWriteInt, "writeInt", kThreaded),
-            operation<setDoubleGesture>(kWriteInt, "setDoubleGesture", kOneThread),
-            operation<setBigPalm>(kWriteInt, "setBigPalm", kOneThread),
-            operation<setEdgeInhibition>(kWriteInt, "setEdgeInhibition", kOneThread),
-            operation<setPenMode>(kWriteInt, "setPenMode", kOneThread),
-            operation<setEdgeGridZone>(kWriteInt, "setEdgeGridZone", kOneThread),
-            operation<callReadInt>(kReadInt, "readInt", kThreaded),
-            operation<getBigPalm>(kReadInt, "getBigPalm", kOneThread),
-            operation<getEdgeInhibition>(kReadInt, "getEdgeInhibition", kOneThread),
-            operation<getPenMode>(kReadInt, "getPenMode", kOneThread),
-            operation<callReadChar>(kReadChar, "readChar", kThreaded),
-            operation<getDoubleGesture>(kReadChar, "getDoubleGesture", kOneThread),
-            operation<getEdgeGridZone>(kReadChar, "getEdgeGridZone", kOneThread),
+            {kWriteInt, "writeInt", kTakesNode, callWriteInt},
+            {kWriteInt, "setDoubleGesture", kUsesPathVariables, setDoubleGesture},
+            {kWriteInt, "setBigPalm", kUsesPathVariables, setBigPalm},
+            {kWriteInt, "setEdgeInhibition", kUsesPathVariables, setEdgeInhibition},
+            {kWriteInt, "setPenMode", kUsesPathVariables, setPenMode},
+            {kWriteInt, "setEdgeGridZone", kUsesPathVariables, setEdgeGridZone},
+            {kReadInt, "readInt", kTakesNode, callReadInt},
+            {kReadInt, "getBigPalm", kUsesPathVariables, getBigPalm},
+            {kReadInt, "getEdgeInhibition", kUsesPathVariables, getEdgeInhibition},
+            {kReadInt, "getPenMode", kUsesPathVariables, getPenMode},
+            {kReadChar, "readChar", kTakesNode, callReadChar},
+            {kReadChar, "getDoubleGesture", kUsesPathVariables, getDoubleGesture},
+            {kReadChar, "getEdgeGridZone", kUsesPathVariables, getEdgeGridZone},
     };
     return operations;
+}
+
+bool isHelper(const char* variant) {
+    for (const char* helper : {"writeInt", "readInt", "readChar"}) {
+        if (strcmp(variant, helper) == 0) return true;
+    }
+    return false;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <benchmark/benchmark.h>
-
 #include <vector>
 
 // One node operation as the benchmarks and the system-call driver run it.
@@ -11,27 +9,22 @@
 struct Operation {
     const char* family;
     const char* variant;
-    bool threaded;                     // also run from 2, 4 and 8 threads
-    void (*call)();                    // one call, for the driver
-    void (*bench)(benchmark::State&);  // the same call in a timing loop
+    // Works on the node it is given, so it may run on a file of its own per
+    // thread; the ten methods work on the path variables' node.
+    bool takesNode;
+    void (*call)(const char* node);
 };
-
-// The timing loop, with the operation inlined into it, so the floor pays no
-// call of its own.
-template <void (*Op)()>
-void timedLoop(benchmark::State& state) {
-    for (auto _ : state) Op();
-}
-
-template <void (*Op)()>
-constexpr Operation operation(const char* family, const char* variant, bool threaded) {
-    return {family, variant, threaded, Op, timedLoop<Op>};
-}
 
 // The families, whose floor-with-log rows the others are compared to.
 constexpr char kWriteInt[] = "write-int";
 constexpr char kReadInt[] = "read-int";
 constexpr char kReadChar[] = "read-char";
+
+// The variants that every family has besides the library's.
+constexpr char kFloor[] = "floor";
+constexpr char kFloorLogged[] = "floor+log";
+constexpr char kLibbase[] = "libbase";
+constexpr char kIostream[] = "iostream";
 
 // The value every writer writes, which keeps the node at its resting "1\n".
 constexpr int kValue = 1;
@@ -43,3 +36,5 @@ constexpr int kTextLimit = 20;
 const std::vector<Operation>& baselineOperations();
 // The three helpers and the ten methods.
 const std::vector<Operation>& libraryOperations();
+// Whether |variant| is one of the three helpers, which carry the goal.
+bool isHelper(const char* variant);

@@ -7,128 +7,110 @@
 
 namespace {
 
-// The helpers, whose rows carry the goal: within 5% of the floor with its log
-// line, and ahead of both usual approaches.
-constexpr double kGoalRatio = 1.05;
-constexpr const char* kHelpers[] = {"writeInt", "readInt", "readChar"};
+// The helpers' goal: within 5% of the floor with its log line, and ahead of
+// both usual approaches.
+constexpr double kFloorGoal = 1.05;
+constexpr double kUsualGoal = 1.0;
 
-bool isHelper(const std::string& variant) {
-    for (const char* helper : kHelpers) {
-        if (variant == helper) return true;
-    }
-    return false;
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    if (values.size() % 2 == 1) return values[middle];
+    return (values[middle - 1] + values[middle]) / 2;
 }
 
-// "family/variant/logger" as the benchmarks are named.
-bool splitName(const std::string& name, std::string* family, std::string* variant,
-               std::string* logger) {
-    size_t first = name.find('/');
-    size_t last = name.rfind('/');
-    if (first == std::string::npos || first == last) return false;
-    *family = name.substr(0, first);
-    *variant = name.substr(first + 1, last - first - 1);
-    *logger = name.substr(last + 1);
-    return true;
+// A row misses its goal only when even its best repetition does; it meets it
+// when even its worst does; otherwise the machine's noise decides.
+const char* verdict(const Comparison& c, double lowest, double highest) {
+    if (!isHelper(c.subject.variant)) return "";
+    bool againstFloor = strcmp(c.partner.variant, kFloorLogged) == 0;
+    if (againstFloor) {
+        if (highest <= kFloorGoal) return "met";
+        return lowest > kFloorGoal ? "MISSED" : "unclear";
+    }
+    if (highest < kUsualGoal) return "met";
+    return lowest >= kUsualGoal ? "MISSED" : "unclear";
 }
 
 }  // namespace
 
+SummaryReporter::SummaryReporter(std::vector<Comparison> comparisons)
+    : comparisons_(std::move(comparisons)) {
+    // A threaded comparison on the shared file has the name of its single-thread
+    // row; the thread count tells their runs apart.
+    for (size_t i = 0; i < comparisons_.size(); ++i) byName_.emplace(comparisons_[i].name(), i);
+}
+
+bool SummaryReporter::ReportContext(const Context& context) {
+    PrintBasicContext(&GetErrorStream(), context);
+    return true;
+}
+
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
-    for (const Run& run : runs) record(run);
-    ConsoleReporter::ReportRuns(runs);
-}
-
-// Keeps the median aggregate; a single repetition has none, so its one run
-// stands in until a median arrives.
-void SummaryReporter::record(const Run& run) {
-    if (run.error_occurred) return;
-    bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-    if (run.run_type == Run::RT_Aggregate && !median) return;
-    Key key;
-    if (!splitName(run.run_name.function_name, &std::get<0>(key), &std::get<1>(key),
-                   &std::get<2>(key))) {
-        return;
-    }
-    std::get<3>(key) = static_cast<int>(run.threads);
-    double nanos = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-    if (medians_.count(key) == 0) order_.push_back(key);
-    if (median || medians_.count(key) == 0) medians_[key] = nanos;
-}
-
-double SummaryReporter::ratio(const Key& key, const char* variant) const {
-    Key base = key;
-    std::get<1>(base) = variant;
-    auto found = medians_.find(base);
-    if (found == medians_.end() || found->second <= 0) return 0;
-    return medians_.at(key) / found->second;
-}
-
-void SummaryReporter::printRow(const Key& key) const {
-    char line[160];
-    auto cell = [](double value, char* out, size_t size) {
-        if (value > 0) {
-            snprintf(out, size, "%.3f", value);
-        } else {
-            snprintf(out, size, "-");
+    for (const Run& run : runs) {
+        if (run.error_occurred) {
+            GetOutputStream() << run.benchmark_name() << ": " << run.error_message << "\n";
+            continue;
         }
-    };
-    char toFloor[16], toLibbase[16], toStream[16];
-    double floorRatio = ratio(key, "floor+log");
-    double libbaseRatio = ratio(key, "libbase");
-    double streamRatio = ratio(key, "iostream");
-    cell(floorRatio, toFloor, sizeof(toFloor));
-    cell(libbaseRatio, toLibbase, sizeof(toLibbase));
-    cell(streamRatio, toStream, sizeof(toStream));
-    // Judged on whichever comparisons this run has; a filter may leave some out.
-    const char* goal = "";
-    if (isHelper(std::get<1>(key)) && (floorRatio > 0 || libbaseRatio > 0 || streamRatio > 0)) {
-        bool met = (floorRatio == 0 || floorRatio <= kGoalRatio) &&
-                   (libbaseRatio == 0 || libbaseRatio < 1) && (streamRatio == 0 || streamRatio < 1);
-        goal = met ? "met" : "MISSED";
+        if (run.run_type == Run::RT_Iteration) record(run);
     }
-    snprintf(line, sizeof(line), "%-10s %-18s %-7s %7d %12.1f %10s %10s %10s  %s\n",
-             std::get<0>(key).c_str(), std::get<1>(key).c_str(), std::get<2>(key).c_str(),
-             std::get<3>(key), medians_.at(key), toFloor, toLibbase, toStream, goal);
-    GetOutputStream() << line;
+    if (!runs.empty()) GetOutputStream() << "done: " << runs.front().run_name.str() << "\n";
 }
 
-// Rows that are compared with each other sit together: by logger, family and
-// thread count, each in the order the benchmarks were registered.
-std::vector<SummaryReporter::Key> SummaryReporter::grouped() const {
-    std::map<std::string, size_t> nameRank;
-    std::map<std::string, size_t> loggerRank;
-    std::map<std::string, size_t> familyRank;
-    for (const std::string& name : names_) {
-        std::string family, variant, logger;
-        if (!splitName(name, &family, &variant, &logger)) continue;
-        nameRank.emplace(name, nameRank.size());
-        loggerRank.emplace(logger, loggerRank.size());
-        familyRank.emplace(family, familyRank.size());
-    }
-    auto rank = [&](const Key& key) {
-        const std::string& family = std::get<0>(key);
-        const std::string& logger = std::get<2>(key);
-        return std::make_tuple(loggerRank[logger], familyRank[family], std::get<3>(key),
-                               nameRank[family + "/" + std::get<1>(key) + "/" + logger]);
+void SummaryReporter::record(const Run& run) {
+    auto found = byName_.find(run.run_name.function_name);
+    if (found == byName_.end()) return;
+    auto counter = [&](const char* name) {
+        auto it = run.counters.find(name);
+        return it == run.counters.end() ? 0.0 : it->second.value;
     };
-    std::vector<Key> rows = order_;
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&](const Key& a, const Key& b) { return rank(a) < rank(b); });
-    return rows;
+    double calls = counter("calls");
+    double partner = counter("partner_s");
+    if (calls <= 0 || partner <= 0) return;
+    double subject = counter("subject_s");
+    Key key{found->second, static_cast<int>(run.threads)};
+    repetitions_[key].push_back({subject / calls * 1e9, subject / partner});
+}
+
+void SummaryReporter::printRow(const Key& key, const std::vector<Repetition>& repetitions) const {
+    const Comparison& c = comparisons_[key.first];
+    std::vector<double> nanos;
+    std::vector<double> ratios;
+    for (const Repetition& r : repetitions) {
+        nanos.push_back(r.subjectNanos);
+        ratios.push_back(r.ratio);
+    }
+    auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+    std::string node = std::string(benchnode::name(c.kind)) + (c.ownFile ? "-own" : "");
+    char line[200];
+    snprintf(line, sizeof(line), "%-10s %-9s %-17s %-9s %-6s %7d %9.1f %7.3f  %.3f-%.3f  %s\n",
+             node.c_str(), c.subject.family, c.subject.variant, c.partner.variant,
+             benchlog::name(c.logger), key.second, median(nanos), median(ratios), *lowest, *highest,
+             verdict(c, *lowest, *highest));
+    GetOutputStream() << line;
 }
 
 void SummaryReporter::Finalize() {
     std::ostream& out = GetOutputStream();
-    out << "\nMedian wall time per operation (with threads: all threads' operations over the"
-           " wall time).\nRatios are to the row of the same family, logger and threads.\n"
+    out << "\nEach row times its subject and its partner in turns within every repetition.\n"
+           "ns: the subject's median time per call (with threads, per thread). ratio: the median\n"
+           "of the per-repetition ratios subject / partner; spread: their lowest and highest.\n"
            "Goal (helpers): <= "
-        << kGoalRatio << " of floor+log, and below libbase and iostream.\n\n";
-    char header[160];
-    snprintf(header, sizeof(header), "%-10s %-18s %-7s %7s %12s %10s %10s %10s  %s\n", "family",
-             "variant", "logger", "threads", "median ns", "/floor+log", "/libbase", "/iostream",
-             "goal");
+        << kFloorGoal
+        << " of floor+log, below libbase and iostream; MISSED only when the whole\n"
+           "spread lies beyond the goal, met when all of it lies within, unclear otherwise.\n"
+           "tmpfs: a plain file, which truncating writers (libbase, iostream) must empty first;\n"
+           "procfs: the process's own comm, a proc file; -own: a file per thread.\n\n";
+    char header[200];
+    snprintf(header, sizeof(header), "%-10s %-9s %-17s %-9s %-6s %7s %9s %7s  %-11s  %s\n", "node",
+             "family", "subject", "partner", "logger", "threads", "ns", "ratio", "spread", "goal");
     out << header;
-    for (const Key& key : grouped()) printRow(key);
+    // Single-threaded rows first, in the order of the comparisons.
+    std::vector<Key> keys;
+    for (const auto& entry : repetitions_) keys.push_back(entry.first);
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return std::make_pair(a.second > 1, a.first) < std::make_pair(b.second > 1, b.first);
+    });
+    for (const Key& key : keys) printRow(key, repetitions_.at(key));
     out.flush();
-    ConsoleReporter::Finalize();
 }

@@ -4,32 +4,35 @@
 
 #include <map>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
-// The console output as usual, then one table of every benchmark's median
-// time per operation and its ratios to the floor with its log line and to
-// the usual approaches of the same family, logger and thread count.
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
-    // |names| are the benchmarks' names in the order they were registered,
-    // which the table keeps whatever order they ran in.
-    explicit SummaryReporter(std::vector<std::string> names) : names_(std::move(names)) {}
+#include "Comparison.h"
 
+// One line per finished benchmark, then one table of every comparison: the
+// subject's median time per operation and the median and spread (lowest to
+// highest) of the per-repetition ratios of subject to partner.
+class SummaryReporter : public benchmark::BenchmarkReporter {
+  public:
+    // |comparisons| in the order the table keeps, whatever order they ran in.
+    explicit SummaryReporter(std::vector<Comparison> comparisons);
+
+    bool ReportContext(const Context& context) override;
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
 
   private:
-    // family, variant, logger, threads
-    using Key = std::tuple<std::string, std::string, std::string, int>;
+    struct Repetition {
+        double subjectNanos;  // per call
+        double ratio;
+    };
+    // comparison index, threads
+    using Key = std::pair<size_t, int>;
 
     void record(const Run& run);
-    double ratio(const Key& key, const char* variant) const;
-    void printRow(const Key& key) const;
-    std::vector<Key> grouped() const;
+    void printRow(const Key& key, const std::vector<Repetition>& repetitions) const;
 
-    std::vector<std::string> names_;
-    std::vector<Key> order_;
-    std::map<Key, double> medians_;
+    std::vector<Comparison> comparisons_;
+    std::map<std::string, size_t> byName_;
+    std::map<Key, std::vector<Repetition>> repetitions_;
 };

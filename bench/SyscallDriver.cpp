@@ -51,14 +51,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string error;
-    if (!benchnode::create(&error)) {
+    if (!benchnode::create(1, &error)) {
         fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
     benchlog::use(noop ? benchlog::Logger::kNoop : benchlog::Logger::kStderr);
     if (!noop && !benchlog::discardStderr()) return 1;
-    op->call();
-    for (long i = 0; i < calls; ++i) op->call();
+    const char* node = benchnode::path(benchnode::Kind::kTmpfs, false, 0);
+    op->call(node);
+    for (long i = 0; i < calls; ++i) op->call(node);
     benchnode::remove();
     return 0;
 }

@@ -25,7 +25,6 @@ constexpr NodeWriteLines kWriteIntLines = {
 constexpr int kWriteFlags = O_RDWR | O_CLOEXEC;
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
 
-// The text in |buf| must end in a zero byte within the buffer.
 int32_t readNode(const char* path, char* buf, size_t limit) {
     if (path == nullptr) {
         __android_log_print(ANDROID_LOG_ERROR, nullptr, "node read rejected a null path\n");
@@ -47,7 +46,9 @@ int32_t readNode(const char* path, char* buf, size_t limit) {
                             err);
         return -err;
     }
-    __android_log_print(ANDROID_LOG_INFO, nullptr, "success to read %s, value %s\n", path, buf);
+    // Only the bytes read: a caller's buffer need not hold a zero beyond them.
+    __android_log_print(ANDROID_LOG_INFO, nullptr, "success to read %s, value %.*s\n", path,
+                        static_cast<int>(count), buf);
     return 0;
 }
 

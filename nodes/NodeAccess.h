@@ -9,21 +9,23 @@ namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 using ::android::hardware::Return;
 
-// Each helper opens the node, makes one transfer, closes it and logs the
+// The three helpers are exported (the library hides everything else). Each
+// helper opens the node, makes one transfer, closes it and logs the
 // outcome. The value is 0 (or the number read) on success, -errno on failure.
 // A null path (or a null buffer or data) is -EINVAL, with an error line and
 // no node touched: a host's mistake must not become a crash.
 
 // Writes |value| as "%d\n".
-Return<int32_t> writeInt(const char* path, int32_t value);
+__attribute__((visibility("default"))) Return<int32_t> writeInt(const char* path, int32_t value);
 
 // Reads the leading decimal number of the node's first 20 bytes. A number
 // beyond the 32-bit range saturates, so it can never wrap into a valid state.
-Return<int32_t> readInt(const char* path);
+__attribute__((visibility("default"))) Return<int32_t> readInt(const char* path);
 
 // Reads at most |limit| bytes of the node's text into |buf| after zeroing
 // them. |buf| must have room for one more zero byte beyond |limit|.
-Return<int32_t> readChar(const char* path, char* buf, int32_t limit);
+__attribute__((visibility("default"))) Return<int32_t> readChar(const char* path, char* buf,
+                                                                int32_t limit);
 
 // The error lines of one kind of node writer, each formatted with the path
 // and errno.
@@ -32,6 +34,7 @@ struct NodeWriteLines {
     const char* writeFailed;
 };
 
+// Internal to the library, like NodeWriteLines: its format arguments are ours.
 // The open / one write / close sequence that every writer shares. |notice|,
 // when given, is logged at error priority once the node is open. Logs the
 // failure lines and returns 0 or -errno; the success line is the caller's,

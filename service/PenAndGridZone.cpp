@@ -56,7 +56,7 @@ Return<bool> Touchscreen::setPenMode(bool enable, int32_t type) {
 
 // Reports whether the pen is enabled, not which pen: "1,1" and "1,0" read as 1.
 Return<int32_t> Touchscreen::getPenMode() {
-    return stateCode(readInt(PENMODE_PATH), kPenHighest);
+    return readStateCode(PENMODE_PATH, kPenHighest);
 }
 
 // The zone is the driver's to interpret: passed through unchanged, up to its
@@ -76,12 +76,14 @@ Return<void> Touchscreen::getEdgeGridZone(getEdgeGridZone_cb _hidl_cb) {
                             "getEdgeGridZone called without a callback\n");
         return Void();
     }
-    hidl_string zone;
+    // The callback borrows the text for the call, so it is handed over in place:
+    // copying it into the string would allocate.
     char buf[kGridZoneLimit + 1] = {};
+    hidl_string zone;
     if (readChar(EDGE_GRIDZONE_PATH, buf, kGridZoneLimit) < 0) {
-        zone = kGridZoneFailure;
+        zone.setToExternal(kGridZoneFailure, sizeof(kGridZoneFailure) - 1);
     } else {
-        zone = buf;
+        zone.setToExternal(buf, strlen(buf));
     }
     _hidl_cb(zone);
     return Void();

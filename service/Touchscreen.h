@@ -13,8 +13,9 @@ using ::android::hardware::Return;
 using ::android::hardware::Void;
 
 // Stateless: every method is one operation on one driver node. Hosts hold the
-// object by sp<>; the class keeps only the non-owning sInstance.
-struct Touchscreen : public ITouchscreen {
+// object by sp<>; the class keeps only the non-owning sInstance. Exported
+// whole, vtable and type info included.
+struct __attribute__((visibility("default"))) Touchscreen : public ITouchscreen {
     Touchscreen();
     ~Touchscreen() override;
 
@@ -37,10 +38,11 @@ struct Touchscreen : public ITouchscreen {
 };
 
 // Always a new instance, which becomes sInstance. The name is ignored.
-ITouchscreen* HIDL_FETCH_ITouchscreen(const char* name);
+__attribute__((visibility("default"))) ITouchscreen* HIDL_FETCH_ITouchscreen(const char* name);
 
 }  // namespace vendor::orvane::hardware::touchscreen::V1_0::implementation
 
 // The unmangled name that the passthrough loader looks up with dlsym.
-extern "C" ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen* HIDL_FETCH_ITouchscreen(
-        const char* name);
+extern "C" __attribute__((
+        visibility("default"))) ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen*
+HIDL_FETCH_ITouchscreen(const char* name);

@@ -1,5 +1,5 @@
-// The node helpers and the methods work in fixed buffers on the stack: a call
-// makes no heap allocation, on success or failure. liblog's output goes to a
+// The node helpers and all ten methods work in fixed buffers on the stack: a
+// call makes no heap allocation, on success or failure. liblog's output goes to a
 // logger that does nothing, so that only the library's own allocations, and
 // liblog's formatting, are in the count.
 
@@ -37,6 +37,14 @@ Touchscreen* gService = nullptr;
 // Made before any count, as a caller hands it in.
 const hidl_string* gZone = nullptr;
 char gText[21];
+// Longer than any small-string buffer, as the failure text is: a copy of
+// either into a string would allocate.
+constexpr char kNodeText[] = "1,40,40,2360,1,40,40,2360\n";
+constexpr char kZoneFailure[] = "fail to getEdgeGridZone";
+// Made before any count too; it only measures what it is handed, so a copy
+// it took would show.
+const Touchscreen::getEdgeGridZone_cb* gZoneCallback = nullptr;
+size_t gZoneSize = 0;
 
 const Case kCases[] = {
         {"writeInt", [] { writeInt(GESTURE_PATH, -2147483647 - 1); }},
@@ -48,11 +56,10 @@ const Case kCases[] = {
         {"getBigPalm", [] { gService->getBigPalm(); }},
         {"setEdgeInhibition", [] { gService->setEdgeInhibition(3); }},
         {"getEdgeInhibition", [] { gService->getEdgeInhibition(); }},
-        // The pen and grid-zone setters and the pen getter too; getEdgeGridZone
-        // is left out, since its result is an owned hidl_string by contract.
         {"setPenMode", [] { gService->setPenMode(true, 1); }},
         {"getPenMode", [] { gService->getPenMode(); }},
         {"setEdgeGridZone", [] { gService->setEdgeGridZone(*gZone); }},
+        {"getEdgeGridZone", [] { gService->getEdgeGridZone(*gZoneCallback); }},
 };
 
 // Memcheck puts its own allocator in place of every malloc and operator new in
@@ -76,6 +83,8 @@ class NoAllocationTest : public ::testing::Test {
         __android_log_print(ANDROID_LOG_INFO, nullptr, "warm-up %s\n", "line");
         gService = Touchscreen::getInstance();
         gZone = new hidl_string("0,40,40,2360");
+        gZoneCallback = new Touchscreen::getEdgeGridZone_cb(
+                [](const hidl_string& zone) { gZoneSize = zone.size(); });
     }
 
     void SetUp() override {
@@ -88,7 +97,7 @@ class NoAllocationTest : public ::testing::Test {
         missing_ = dir_ + "/missing";
         FILE* file = fopen(node_.c_str(), "w");
         ASSERT_NE(file, nullptr);
-        fputs("1\n", file);
+        fputs(kNodeText, file);
         fclose(file);
     }
 
@@ -137,12 +146,14 @@ TEST_F(NoAllocationTest, CounterSeesEveryKindOfAllocation) {
 TEST_F(NoAllocationTest, NodeOperationsAllocateNothing) {
     pointPathsAt(node_);
     for (const Case& c : kCases) EXPECT_EQ(allocationsOf(c.call), 0u) << c.name;
+    EXPECT_EQ(gZoneSize, strlen(kNodeText)) << "getEdgeGridZone handed over no zone";
 }
 
 // The failure paths log error lines with errno; they must not allocate either.
 TEST_F(NoAllocationTest, FailedNodeOperationsAllocateNothing) {
     pointPathsAt(missing_);
     for (const Case& c : kCases) EXPECT_EQ(allocationsOf(c.call), 0u) << c.name;
+    EXPECT_EQ(gZoneSize, strlen(kZoneFailure)) << "getEdgeGridZone handed over no failure text";
 }
 
 }  // namespace

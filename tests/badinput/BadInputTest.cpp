@@ -10,16 +10,16 @@
 #include "LogCapture.h"
 #include "NodeAccess.h"
 #include "NodeDir.h"
+#include "NodePaths.h"
+#include "Touchscreen.h"
 
 using namespace ::vendor::orvane::hardware::touchscreen::V1_0::implementation;
-namespace implementation = ::vendor::orvane::hardware::touchscreen::V1_0::implementation;
+using ::android::sp;
 using ::testing::ElementsAre;
 
 namespace {
 
 const char kNodeText[] = "2\n";
-const NodeWriteLines kLines = {"test failed to open %s, errno = %d\n",
-                               "test failed to write %s, errno = %d\n"};
 
 class BadInputTest : public NodeDirTest {
   protected:
@@ -59,17 +59,6 @@ TEST_F(BadInputTest, ExportedHelpersRefuseMalformedArguments) {
             {"readChar, null path and null buffer",
              [](const char*, char*) { return readChar(nullptr, nullptr, 20); },
              "read_char rejected a null buffer or negative limit for a null path\n"},
-            {"writeNode, null path",
-             [](const char*, char*) { return implementation::writeNode(nullptr, "1", 1, kLines); },
-             nullWrite},
-            {"writeNode, null data",
-             [](const char* n, char*) { return implementation::writeNode(n, nullptr, 3, kLines); },
-             nullWrite},
-            {"writeNode with a notice, null path",
-             [](const char*, char*) {
-                 return implementation::writeNode(nullptr, "1,1", 3, kLines, "Now the pen is C\n");
-             },
-             nullWrite},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,6 +71,47 @@ TEST_F(BadInputTest, ExportedHelpersRefuseMalformedArguments) {
         EXPECT_EQ(c.call(path_.c_str(), buf), -EINVAL);
         EXPECT_THAT(logcapture::take(), ElementsAre(error(line)));
         EXPECT_EQ(readNode("game_mode"), kNodeText);
+    }
+}
+
+// A host may repoint a path variable at nothing; every method then fails
+// with the refusal line and no node is touched, the pen notice included.
+TEST_F(BadInputTest, MethodsRefuseANullPathVariable) {
+    struct Case {
+        const char** variable;
+        std::function<bool(Touchscreen&)> fails;
+        const char* line;
+    };
+    const char* nullWrite = "node write rejected a null path or null data\n";
+    const char* nullRead = "node read rejected a null path\n";
+    const Case cases[] = {
+            {&GESTURE_PATH, [](Touchscreen& t) { return !t.setDoubleGesture(true); }, nullWrite},
+            {&GESTURE_PATH, [](Touchscreen& t) { return t.getDoubleGesture() == -2; }, nullRead},
+            {&BIGPALM_PATH, [](Touchscreen& t) { return !t.setBigPalm(1); }, nullWrite},
+            {&BIGPALM_PATH, [](Touchscreen& t) { return t.getBigPalm() == -2; }, nullRead},
+            {&EDGE_INHIBITION_PATH, [](Touchscreen& t) { return !t.setEdgeInhibition(1); },
+             nullWrite},
+            {&EDGE_INHIBITION_PATH, [](Touchscreen& t) { return t.getEdgeInhibition() == -2; },
+             nullRead},
+            {&PENMODE_PATH, [](Touchscreen& t) { return !t.setPenMode(true, 1); }, nullWrite},
+            {&PENMODE_PATH, [](Touchscreen& t) { return t.getPenMode() == -2; }, nullRead},
+            {&EDGE_GRIDZONE_PATH, [](Touchscreen& t) { return !t.setEdgeGridZone("1,2"); },
+             nullWrite},
+            {&EDGE_GRIDZONE_PATH,
+             [](Touchscreen& t) {
+                 std::string zone;
+                 t.getEdgeGridZone([&](const hidl_string& text) { zone = text; });
+                 return zone == "fail to getEdgeGridZone";
+             },
+             nullRead},
+    };
+    sp<Touchscreen> hal = new Touchscreen();
+    for (const Case& c : cases) {
+        const char* saved = *c.variable;
+        *c.variable = nullptr;
+        EXPECT_TRUE(c.fails(*hal)) << c.line;
+        *c.variable = saved;
+        EXPECT_THAT(logcapture::take(), ElementsAre(error(c.line)));
     }
 }
 

@@ -74,35 +74,78 @@ TEST_F(IntegerFeaturesTest, GetDoubleGestureMatchesTheTextPrefix) {
         int32_t code;
     };
     const Case cases[] = {
-            {"enable\n", 1},  {"enabled", 1}, {"disable\n", 0}, {"disabled", 0}, {"disable", 0},
-            {"Enable\n", -1}, {"", -1},       {"1\n", -1},      {"enabl", -1},   {"disabl\n", -1},
+            {"enable\n", 1},
+            {"enabled", 1},
+            {"disable\n", 0},
+            {"disabled", 0},
+            {"disable", 0},
+            {"Enable\n", -1},
+            {"", -1},
+            {"1\n", -1},
+            {"enabl", -1},
+            {"disabl\n", -1},
+            // Only the first 20 bytes are read: the code comes from their prefix.
+            {"disable, since the panel is in a pocket", 0},
+            {"the gesture is now: enable", -1},
     };
     for (const Case& c : cases) {
         std::string path = writeNode("gesture_control", c.content);
         Return<int32_t> code = hal_->getDoubleGesture();
         EXPECT_TRUE(code.isOk());
         EXPECT_EQ(code, c.code) << '"' << c.content << '"';
+        std::string asRead = std::string(c.content).substr(0, 20);
         EXPECT_THAT(logcapture::take(),
-                    ElementsAre(info("success to read " + path + ", value " + c.content + "\n")));
+                    ElementsAre(info("success to read " + path + ", value " + asRead + "\n")));
     }
 }
 
-TEST_F(IntegerFeaturesTest, IntegerGettersMapTheNumberToACode) {
+// The three getters over integer nodes read the text as readInt does (the
+// same read and log line) but tell "no number" and a negative number from a
+// state and from a failed read.
+TEST_F(IntegerFeaturesTest, IntegerGettersMapTheTextToACode) {
     struct Case {
         const char* content;
         int32_t bigPalm;
         int32_t edgeInhibition;
+        int32_t penMode;
     };
     const Case cases[] = {
-            {"0\n", 0, 0},        {"1\n", 1, 1},          {"2\n", 2, 2}, {"3\n", -1, 3},
-            {"4\n", -1, -1},      {"-1\n", -2, -2},       {"abc", 0, 0}, {"", 0, 0},
-            {"2 and more", 2, 2}, {"4294967298", -1, -1},  // saturates instead of wrapping to 2
+            // What reads as a state: atoi's leading number, after its white space and a '+'.
+            {"0\n", 0, 0, 0},
+            {"  1", 1, 1, 1},
+            {"+1", 1, 1, 1},
+            {"2 and more", 2, 2, -1},
+            {"1,1", 1, 1, 1},
+            {" \t\n\v\f\r3", -1, 3, -1},
+            {"00000000000000000001234", 1, 1, 1},  // only the first 20 bytes count
+            // Numbers beyond the node's states.
+            {"3\n", -1, 3, -1},
+            {"4\n", -1, -1, -1},
+            {"4294967298", -1, -1, -1},  // never wraps into a state
+            // Read fine, but no state: unrecognised, neither state 0 nor unreadable.
+            {"", -1, -1, -1},
+            {"\n", -1, -1, -1},
+            {"abc", -1, -1, -1},
+            {"on", -1, -1, -1},
+            {"+", -1, -1, -1},
+            {"+-1", -1, -1, -1},
+            {"-0", -1, -1, -1},
+            {"-1", -1, -1, -1},
+            {"-2", -1, -1, -1},
+            {"-99999999999", -1, -1, -1},
     };
     for (const Case& c : cases) {
-        writeNode("game_mode", c.content);
-        writeNode("panel_direction", c.content);
+        std::string palm = writeNode("game_mode", c.content);
+        std::string edge = writeNode("panel_direction", c.content);
+        std::string pen = writeNode("support_pen", c.content);
         EXPECT_EQ(hal_->getBigPalm(), c.bigPalm) << '"' << c.content << '"';
         EXPECT_EQ(hal_->getEdgeInhibition(), c.edgeInhibition) << '"' << c.content << '"';
+        EXPECT_EQ(hal_->getPenMode(), c.penMode) << '"' << c.content << '"';
+        std::string asRead = std::string(c.content).substr(0, 20);
+        EXPECT_THAT(logcapture::take(),
+                    ElementsAre(info("success to read " + palm + ", value " + asRead + "\n"),
+                                info("success to read " + edge + ", value " + asRead + "\n"),
+                                info("success to read " + pen + ", value " + asRead + "\n")));
     }
 }
 
@@ -111,12 +154,14 @@ TEST_F(IntegerFeaturesTest, GettersReportUnreadableNodes) {
     EXPECT_EQ(hal_->getDoubleGesture(), -2);
     EXPECT_EQ(hal_->getBigPalm(), -2);
     EXPECT_EQ(hal_->getEdgeInhibition(), -2);
+    EXPECT_EQ(hal_->getPenMode(), -2);
     ASSERT_EQ(mkdir(node("game_mode").c_str(), 0755), 0);
     EXPECT_EQ(hal_->getBigPalm(), -2);
     EXPECT_THAT(logcapture::take(),
                 ElementsAre(error("failed to open " + node("gesture_control") + ", errno = 2\n"),
                             error("failed to open " + node("game_mode") + ", errno = 2\n"),
                             error("failed to open " + node("panel_direction") + ", errno = 2\n"),
+                            error("failed to open " + node("support_pen") + ", errno = 2\n"),
                             error("failed to read " + node("game_mode") + ", errno = 21\n")));
 }
 

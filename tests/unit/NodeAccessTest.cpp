@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <string>
@@ -19,6 +21,34 @@
 
 using namespace ::vendor::orvane::hardware::touchscreen::V1_0::implementation;
 using ::testing::ElementsAre;
+
+namespace {
+
+// Set by a test: closing a descriptor on this path fails with EIO, after the
+// descriptor has been closed all the same.
+const char* gFailCloseOn = nullptr;
+int gFailedCloses = 0;
+
+bool namesFailingPath(int fd) {
+    if (gFailCloseOn == nullptr) return false;
+    char link[64];
+    char target[4096] = {};
+    snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+    return readlink(link, target, sizeof(target) - 1) > 0 && strcmp(target, gFailCloseOn) == 0;
+}
+
+}  // namespace
+
+// Interposes the C library's close for the whole test process, the way the
+// log is captured, so that the library's own close calls can be made to fail.
+extern "C" int close(int fd) {
+    bool fail = namesFailingPath(fd);
+    int result = static_cast<int>(syscall(SYS_close, fd));
+    if (result != 0 || !fail) return result;
+    ++gFailedCloses;
+    errno = EIO;
+    return -1;
+}
 
 namespace {
 
@@ -46,6 +76,16 @@ TEST_F(NodeAccessTest, WriteIntWritesDecimalAndNewlineOnly) {
     }
 }
 
+// A node takes each write as its whole new value; the helper must leave that
+// to the node: no truncation, no creation, no appending.
+TEST_F(NodeAccessTest, WriteIntOverwritesInPlaceWithoutTruncating) {
+    writeNode("n", "123456\n");
+    EXPECT_EQ(writeInt(node("n").c_str(), 7), 0);
+    EXPECT_EQ(readNode("n"), "7\n3456\n");
+    EXPECT_EQ(writeInt(node("n").c_str(), -40), 0);
+    EXPECT_EQ(readNode("n"), "-40\n56\n");
+}
+
 TEST_F(NodeAccessTest, ReadIntParsesLeadingNumberOfFirst20Bytes) {
     struct Case {
         const char* content;
@@ -60,6 +100,8 @@ TEST_F(NodeAccessTest, ReadIntParsesLeadingNumberOfFirst20Bytes) {
             {"-4", -4},
             {"+3", 3},
             {"\t\n 5", 5},
+            {"\r7", 7},
+            {"\v\f8", 8},
             {"1,1", 1},
             {"0,0", 0},
             {"0000000000000000000123", 1},  // only the first 20 bytes count
@@ -94,6 +136,25 @@ TEST_F(NodeAccessTest, ReadCharReadsUpToLimitUnchanged) {
     memset(buf, 'z', 20);
     EXPECT_EQ(readChar(path.c_str(), buf, 20), 0);
     EXPECT_STREQ(buf, "");
+}
+
+TEST_F(NodeAccessTest, ReadCharWithLimitZeroIsAnEmptyRead) {
+    std::string path = writeNode("n", "enable\n");
+    char buf[1] = {};
+    EXPECT_EQ(readChar(path.c_str(), buf, 0), 0);
+    EXPECT_STREQ(buf, "");
+    EXPECT_THAT(logcapture::take(), ElementsAre(info("success to read " + path + ", value \n")));
+}
+
+// The log line shows the bytes read, never what lies beyond them: a caller may
+// pass a buffer of exactly |limit| bytes, with no zero after them.
+TEST_F(NodeAccessTest, ReadCharLogsOnlyTheBytesRead) {
+    std::string path = writeNode("n", "0,40,40,2360");
+    char buf[8];
+    memset(buf, 'z', sizeof(buf));
+    EXPECT_EQ(readChar(path.c_str(), buf, 4), 0);
+    EXPECT_EQ(std::string(buf, 8), "0,40zzzz");
+    EXPECT_THAT(logcapture::take(), ElementsAre(info("success to read " + path + ", value 0,40\n")));
 }
 
 TEST_F(NodeAccessTest, ReadCharRejectsBadArgumentsWithoutTouchingAnything) {
@@ -133,6 +194,25 @@ TEST_F(NodeAccessTest, DirectoryFailsAtOpenForWriteAndAtReadForRead) {
                 ElementsAre(error("write_int failed to open " + path + ", errno = 21\n"),
                             error("failed to read " + path + ", errno = 21\n"),
                             error("failed to read " + path + ", errno = 21\n")));
+}
+
+// The transfer's errno is the cause; a close that fails after it must not
+// replace it.
+TEST_F(NodeAccessTest, FailedTransferReportsItsOwnErrnoWhenCloseFailsToo) {
+    std::string dir = node("dir");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    char buf[21] = {};
+    gFailCloseOn = "/dev/full";
+    EXPECT_EQ(writeInt("/dev/full", 3), -ENOSPC);
+    gFailCloseOn = dir.c_str();
+    EXPECT_EQ(readInt(dir.c_str()), -EISDIR);
+    EXPECT_EQ(readChar(dir.c_str(), buf, 20), -EISDIR);
+    gFailCloseOn = nullptr;
+    EXPECT_EQ(gFailedCloses, 3) << "the helpers' close calls were not the ones failed";
+    EXPECT_THAT(logcapture::take(),
+                ElementsAre(error("write_int failed to write /dev/full, errno = 28\n"),
+                            error("failed to read " + dir + ", errno = 21\n"),
+                            error("failed to read " + dir + ", errno = 21\n")));
 }
 
 TEST_F(NodeAccessTest, FullDeviceFailsAtWriteWithEnospc) {

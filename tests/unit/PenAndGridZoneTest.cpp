@@ -81,7 +81,7 @@ TEST_F(PenAndGridZoneTest, GetPenModeReportsWhetherThePenIsEnabled) {
         const char* content;
         int32_t code;
     };
-    const Case cases[] = {{"1,0", 1}, {"1,1", 1}, {"0,0", 0}, {"2,0", -1}, {"-1", -2}, {"", 0}};
+    const Case cases[] = {{"1,0", 1}, {"1,1", 1}, {"0,0", 0}, {"2,0", -1}, {"-1", -1}, {"", -1}};
     for (const Case& c : cases) {
         writeNode("support_pen", c.content);
         EXPECT_EQ(hal_->getPenMode(), c.code) << '"' << c.content << '"';
@@ -108,6 +108,16 @@ TEST_F(PenAndGridZoneTest, SetEdgeGridZoneWritesTheTextUnchanged) {
         EXPECT_THAT(logcapture::take(), ElementsAre(info("edge_gridzone success to write " + path +
                                                          ", value " + c.written + "\n")));
     }
+}
+
+// The node replaces its value on each write; the writers leave that to it.
+TEST_F(PenAndGridZoneTest, TextWritersOverwriteInPlaceWithoutTruncating) {
+    writeNode("support_pen", "1,1 and the rest");
+    EXPECT_TRUE(hal_->setPenMode(false, 0));
+    EXPECT_EQ(readNode("support_pen"), "0,0 and the rest");
+    writeNode("edge_grid_zone", "0,40,40,2360\n");
+    EXPECT_TRUE(hal_->setEdgeGridZone("9,9"));
+    EXPECT_EQ(readNode("edge_grid_zone"), "9,90,40,2360\n");
 }
 
 TEST_F(PenAndGridZoneTest, SetEdgeGridZoneFailures) {
@@ -152,6 +162,26 @@ TEST_F(PenAndGridZoneTest, GetEdgeGridZoneHandsOverTheFailureText) {
     EXPECT_THAT(logcapture::take(),
                 ElementsAre(error("failed to open " + node("edge_grid_zone") + ", errno = 2\n"),
                             error("failed to read " + node("edge_grid_zone") + ", errno = 21\n")));
+}
+
+// The zone is handed over in the method's own buffer, not copied; a host that
+// keeps it copies it, and the copy owns its text past the call.
+TEST_F(PenAndGridZoneTest, GetEdgeGridZoneLendsTheTextAndACopyOwnsIt) {
+    const char external[] = "0,40,40,2360";
+    hidl_string lent;
+    lent.setToExternal(external, strlen(external));
+    EXPECT_EQ(lent.c_str(), external);
+    EXPECT_EQ(lent.size(), strlen(external));
+    hidl_string copy = lent;
+    EXPECT_NE(copy.c_str(), external);
+    EXPECT_EQ(copy, "0,40,40,2360");
+    lent = "owned again";
+    EXPECT_NE(lent.c_str(), external);
+
+    writeNode("edge_grid_zone", std::string(64, 'k'));
+    hidl_string kept;
+    hal_->getEdgeGridZone([&](const hidl_string& text) { kept = text; });
+    EXPECT_EQ(kept, std::string(64, 'k').c_str());
 }
 
 // An empty std::function throws when called, which would abort the host.

@@ -17,31 +17,51 @@ struct IBase;
 
 namespace android::hardware {
 
-// An owned, zero-terminated text. Like the platform's, it stops at the first
-// zero byte of a C string it is given.
+// A zero-terminated text, owned unless set to an external buffer. Like the
+// platform's, it stops at the first zero byte of a C string it is given, and
+// a copy always owns its text.
 class hidl_string {
   public:
     hidl_string() = default;
     hidl_string(const char* text) : mText(text != nullptr ? text : "") {}  // NOLINT: platform shape
     hidl_string(const char* data, size_t length) : mText(data, length) {}
     hidl_string(const std::string& text) : mText(text) {}  // NOLINT: platform shape
+    hidl_string(const hidl_string& other) : mText(other.c_str(), other.size()) {}
 
+    hidl_string& operator=(const hidl_string& other) {
+        if (this != &other) assign(other.c_str(), other.size());
+        return *this;
+    }
     hidl_string& operator=(const char* text) {
-        mText = text != nullptr ? text : "";
-        return *this;
+        if (text == nullptr) text = "";
+        return assign(text, std::char_traits<char>::length(text));
     }
-    hidl_string& operator=(const std::string& text) {
-        mText = text;
-        return *this;
+    hidl_string& operator=(const std::string& text) { return assign(text.data(), text.size()); }
+
+    // Points at |data| without copying or owning it: data[size] must be a zero
+    // byte, and the buffer must outlive this string's use of it.
+    void setToExternal(const char* data, size_t size) {
+        mText.clear();
+        mExternal = data;
+        mExternalSize = size;
     }
 
-    const char* c_str() const { return mText.c_str(); }
-    size_t size() const { return mText.size(); }
-    bool empty() const { return mText.empty(); }
-    operator std::string() const { return mText; }  // NOLINT: platform shape
+    const char* c_str() const { return mExternal != nullptr ? mExternal : mText.c_str(); }
+    size_t size() const { return mExternal != nullptr ? mExternalSize : mText.size(); }
+    bool empty() const { return size() == 0; }
+    operator std::string() const { return std::string(c_str(), size()); }  // NOLINT: platform shape
 
   private:
+    hidl_string& assign(const char* data, size_t size) {
+        mText.assign(data, size);
+        mExternal = nullptr;
+        mExternalSize = 0;
+        return *this;
+    }
+
     std::string mText;
+    const char* mExternal = nullptr;
+    size_t mExternalSize = 0;
 };
 
 inline bool operator==(const hidl_string& a, const char* b) {
