@@ -2,7 +2,7 @@
 
 BASE_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    android-liblog-dev android-libutils-dev hidl-gen
+    android-liblog-dev android-libutils-dev hidl-gen libxml2-utils
     googletest libgtest-dev
 )
 
