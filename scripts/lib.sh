@@ -19,6 +19,14 @@ BASE_PACKAGES+=("${FUSE_PACKAGES[@]}")
 # libFuzzer and the sanitizers; setarch comes with util-linux).
 QUALITY_PACKAGES=(clang libclang-rt-14-dev clang-tidy clang-format valgrind)
 
+# The device build files' checks: Debian's Soong (Android 11's build system)
+# as a Go library, with the Blueprint and protobuf packages it needs but does
+# not declare, and bpfmt.
+DEVICE_PACKAGES=(
+    golang-go golang-android-soong-dev golang-github-google-blueprint-dev
+    golang-github-golang-protobuf-1-3-dev blueprint-tools
+)
+
 JOBS="$(nproc)"
 
 # Installs whichever of the named Debian packages are missing.
