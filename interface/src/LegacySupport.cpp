@@ -19,7 +19,6 @@ namespace android::hardware::details {
 namespace {
 
 using ::android::hidl::base::V1_0::IBase;
-using Fetch = IBase* (*)(const char* name);
 
 constexpr char kHwDirVariable[] = "HIDL_PASSTHROUGH_HW_DIR";
 constexpr char kDefaultHwDir[] = "/vendor/lib64/hw";
@@ -54,21 +53,21 @@ bool implements(const sp<IBase>& service, const std::string& expectInterfaceName
     return found;
 }
 
-sp<IBase> fetchFromLibrary(const std::string& path, const std::string& symbol,
+sp<IBase> fetchFromLibrary(const std::string& path, const std::string& symbol, FetchCall callFetch,
                            const std::string& serviceName) {
     void* handle = dlopen(path.c_str(), RTLD_LAZY);
     if (handle == nullptr) {
         ALOGE("passthrough: cannot load %s: %s", path.c_str(), dlerror());
         return nullptr;
     }
-    auto fetch = reinterpret_cast<Fetch>(dlsym(handle, symbol.c_str()));
+    void* fetch = dlsym(handle, symbol.c_str());
     if (fetch == nullptr) {
         ALOGE("passthrough: %s has no symbol %s", path.c_str(), symbol.c_str());
         dlclose(handle);
         return nullptr;
     }
     // The library stays loaded for as long as the object it made may be used.
-    sp<IBase> service = fetch(serviceName.c_str());
+    sp<IBase> service = callFetch(fetch, serviceName.c_str());
     if (service == nullptr) {
         ALOGE("passthrough: %s(\"%s\") in %s returned null", symbol.c_str(), serviceName.c_str(),
               path.c_str());
@@ -80,6 +79,7 @@ sp<IBase> fetchFromLibrary(const std::string& path, const std::string& symbol,
 
 status_t registerPassthroughServiceImplementation(const std::string& interfaceName,
                                                   const std::string& expectInterfaceName,
+                                                  FetchCall callFetch,
                                                   const std::string& serviceName) {
     std::string package;
     std::string interfaceType;
@@ -88,7 +88,8 @@ status_t registerPassthroughServiceImplementation(const std::string& interfaceNa
         return BAD_VALUE;
     }
     const std::string path = hwDir() + "/" + package + "-impl.so";
-    sp<IBase> service = fetchFromLibrary(path, "HIDL_FETCH_" + interfaceType, serviceName);
+    sp<IBase> service =
+            fetchFromLibrary(path, "HIDL_FETCH_" + interfaceType, callFetch, serviceName);
     if (service == nullptr) return NAME_NOT_FOUND;
     if (!implements(service, expectInterfaceName)) {
         ALOGE("passthrough: the object from %s does not implement %s", path.c_str(),

@@ -1,4 +1,7 @@
 // A library whose factory fails and says so with null.
-extern "C" void* HIDL_FETCH_ITouchscreen(const char* /* name */) {
+#include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
+
+extern "C" ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen* HIDL_FETCH_ITouchscreen(
+        const char* /* name */) {
     return nullptr;
 }

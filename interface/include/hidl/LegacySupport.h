@@ -7,8 +7,10 @@
 // is a table of this process.
 #pragma once
 
+#include <android/hidl/base/1.0/IBase.h>
 #include <hidl/HidlTransportSupport.h>
 #include <utils/Errors.h>
+#include <utils/StrongPointer.h>
 
 #include <cstddef>
 #include <string>
@@ -17,17 +19,26 @@ namespace android::hardware {
 
 namespace details {
 
+using FetchCall = sp<::android::hidl::base::V1_0::IBase> (*)(void* fetch, const char* name);
+
+// Calls a library's HIDL_FETCH_ symbol as the type it has there, which only
+// the caller's template knows.
+template <class Interface>
+sp<::android::hidl::base::V1_0::IBase> callFetch(void* fetch, const char* name) {
+    return reinterpret_cast<Interface* (*)(const char*)>(fetch)(name);
+}
+
 __attribute__((warn_unused_result)) status_t registerPassthroughServiceImplementation(
         const std::string& interfaceName, const std::string& expectInterfaceName,
-        const std::string& serviceName);
+        FetchCall callFetch, const std::string& serviceName);
 
 }  // namespace details
 
 template <class Interface, class ExpectInterface = Interface>
 __attribute__((warn_unused_result)) status_t registerPassthroughServiceImplementation(
         const std::string& name = "default") {
-    return details::registerPassthroughServiceImplementation(Interface::descriptor,
-                                                             ExpectInterface::descriptor, name);
+    return details::registerPassthroughServiceImplementation(
+            Interface::descriptor, ExpectInterface::descriptor, details::callFetch<Interface>, name);
 }
 
 // Returns only on failure: once registered, the caller serves until it dies.
