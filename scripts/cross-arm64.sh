@@ -72,13 +72,15 @@ extract_arm64_7z
 configure_and_build "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/aarch64-linux-gnu.cmake" \
     $(optional_cmake_args)
 
-so="$BUILD_DIR/service/vendor.orvane.hardware.touchscreen@1.0-impl.so"
-machine="$(LC_ALL=C readelf -h "$so" | sed -n 's/^ *Machine: *//p')"
-echo "cross-arm64: $so is $machine"
-[ "$machine" = "AArch64" ] || {
-    echo "cross-arm64: expected an AArch64 library" >&2
-    exit 1
-}
+for built in "$BUILD_DIR/service/vendor.orvane.hardware.touchscreen@1.0-impl.so" \
+    "$BUILD_DIR/service/vendor.orvane.hardware.touchscreen@1.0-service"; do
+    machine="$(LC_ALL=C readelf -h "$built" | sed -n 's/^ *Machine: *//p')"
+    echo "cross-arm64: $built is $machine"
+    [ "$machine" = "AArch64" ] || {
+        echo "cross-arm64: expected $built to be AArch64" >&2
+        exit 1
+    }
+done
 
 # Every test command runs through qemu-aarch64, the toolchain file's emulator.
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "$@"

@@ -2,7 +2,7 @@
 
 BASE_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    android-liblog-dev android-libutils-dev hidl-gen
+    android-liblog-dev android-libutils-dev hidl-gen libxml2-utils
     googletest libgtest-dev
 )
 
@@ -18,6 +18,14 @@ BASE_PACKAGES+=("${FUSE_PACKAGES[@]}")
 # The sanitizer, fuzzing, memcheck and lint runs (clang's runtimes carry
 # libFuzzer and the sanitizers; setarch comes with util-linux).
 QUALITY_PACKAGES=(clang libclang-rt-14-dev clang-tidy clang-format valgrind)
+
+# The device build files' checks: Debian's Soong (Android 11's build system)
+# as a Go library, with the Blueprint and protobuf packages it needs but does
+# not declare, and bpfmt.
+DEVICE_PACKAGES=(
+    golang-go golang-android-soong-dev golang-github-google-blueprint-dev
+    golang-github-golang-protobuf-1-3-dev blueprint-tools
+)
 
 JOBS="$(nproc)"
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Readers of the device files. Each returns what it found, sorted; a line it
+// cannot read is a test failure naming the file, the line and what was
+// expected there.
+
+// The nodes that `chown system system NODE` (or `chmod 0660 NODE`) names in an
+// init script; |command| is the part before NODE.
+std::vector<std::string> rcNodes(const std::string& path, const std::string& command);
+
+// The program path of each `service NAME PATH` of an init script.
+std::vector<std::string> rcServicePaths(const std::string& path);
+
+// The /proc paths that genfs_contexts gives |type|.
+std::vector<std::string> genfsProcPaths(const std::string& path, const std::string& type);
+
+// The paths among |candidates| that a file_contexts entry of |type| matches.
+std::vector<std::string> fileContextsMatches(const std::string& path, const std::string& type,
+                                             const std::vector<std::string>& candidates);
+
+// The names that hwservice_contexts gives |type|.
+std::vector<std::string> hwserviceNames(const std::string& path, const std::string& type);
+
+// "package@version::Interface" of a .hal file.
+std::vector<std::string> halInterfaces(const std::string& path);
+
+// Whether xmllint finds the file well-formed: {"well-formed"} or its complaint.
+std::vector<std::string> xmlWellFormed(const std::string& path);
+
+// The value of each text or attribute node that the XPath |query| selects.
+std::vector<std::string> xmlValues(const std::string& path, const std::string& query);

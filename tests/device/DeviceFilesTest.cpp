@@ -1,0 +1,178 @@
+// The device files against the code: every name and path that the init
+// script, the SELinux policy and the VINTF fragments give must be the one the
+// library, the service and the .hal use.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DeviceFiles.h"
+#include "NodePaths.h"
+
+namespace {
+
+namespace impl = ::vendor::orvane::hardware::touchscreen::V1_0::implementation;
+using Values = std::vector<std::string>;
+
+const std::string kSource = SOURCE_DIR;
+const std::string kRc = "service/vendor.orvane.hardware.touchscreen@1.0-service.rc";
+const std::string kManifest = "service/vendor.orvane.hardware.touchscreen@1.0-service.xml";
+const std::string kMatrix = "service/framework_compatibility_matrix.xml";
+const std::string kHal = "interface/1.0/ITouchscreen.hal";
+// Where Android.bp installs the service (checked against Soong by the
+// Android.bp test), and the instance it registers: the loader's default.
+const std::string kServicePath = std::string("/vendor/bin/hw/") + SERVICE_FILE_NAME;
+const std::string kInstance = "default";
+
+// The nodes as the service, which runs from /, opens them.
+Values nodePaths() {
+    Values paths;
+    for (const char* node : {impl::GESTURE_PATH, impl::BIGPALM_PATH, impl::EDGE_INHIBITION_PATH,
+                             impl::PENMODE_PATH, impl::EDGE_GRIDZONE_PATH}) {
+        paths.push_back(std::string("/") + node);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// "vendor.orvane.hardware.touchscreen@1.0::ITouchscreen" in its three parts.
+struct HalName {
+    std::string package;
+    std::string version;
+    std::string interface;
+};
+
+HalName halName(const std::string& fqName) {
+    size_t at = fqName.find('@');
+    size_t colons = fqName.find("::");
+    if (at == std::string::npos || colons == std::string::npos) return {};
+    return {fqName.substr(0, at), fqName.substr(at + 1, colons - at - 1), fqName.substr(colons + 2)};
+}
+
+struct Agreement {
+    std::string what;
+    std::string file;  // relative to the source root
+    std::function<Values(const std::string& path)> read;
+    Values expected;
+};
+
+std::vector<Agreement> agreements(const HalName& hal) {
+    const Values nodes = nodePaths();
+    const std::string halPrefix =
+            "/*[local-name()='manifest' or local-name()='compatibility-matrix']";
+    auto xml = [&](const std::string& query) {
+        return [query](const std::string& path) { return xmlValues(path, query); };
+    };
+    std::vector<Agreement> table = {
+            {"nodes the init script chowns", kRc,
+             [](const std::string& path) { return rcNodes(path, "chown system system"); }, nodes},
+            {"nodes the init script chmods", kRc,
+             [](const std::string& path) { return rcNodes(path, "chmod 0660"); }, nodes},
+            {"nodes labelled proc_touchscreen", "sepolicy/genfs_contexts",
+             [](const std::string& path) { return genfsProcPaths(path, "proc_touchscreen"); },
+             nodes},
+            {"program the init script starts", kRc, rcServicePaths, {kServicePath}},
+            {"program labelled hal_touchscreen_default_exec",
+             "sepolicy/file_contexts",
+             [](const std::string& path) {
+                 return fileContextsMatches(path, "hal_touchscreen_default_exec", {kServicePath});
+             },
+             {kServicePath}},
+            {"hwservice labelled hal_touchscreen_hwservice",
+             "sepolicy/hwservice_contexts",
+             [](const std::string& path) {
+                 return hwserviceNames(path, "hal_touchscreen_hwservice");
+             },
+             {hal.package + "::" + hal.interface}},
+    };
+    const std::vector<std::pair<std::string, std::string>> fragments = {
+            {kManifest, "/manifest"}, {kMatrix, "/compatibility-matrix"}};
+    for (const auto& [file, root] : fragments) {
+        table.push_back({"well-formed XML", file, xmlWellFormed, {"well-formed"}});
+        table.push_back({"HAL package", file, xml(root + "/hal/name/text()"), {hal.package}});
+        table.push_back({"HAL version", file, xml(root + "/hal/version/text()"), {hal.version}});
+        table.push_back(
+                {"HAL interface", file, xml(root + "/hal/interface/name/text()"), {hal.interface}});
+        table.push_back(
+                {"HAL instance", file, xml(root + "/hal/interface/instance/text()"), {kInstance}});
+        table.push_back({"HAL format", file, xml(root + "/hal/@format"), {"hidl"}});
+    }
+    table.push_back({"manifest type", kManifest, xml("/manifest/@type"), {"device"}});
+    table.push_back(
+            {"HAL transport", kManifest, xml("/manifest/hal/transport/text()"), {"hwbinder"}});
+    table.push_back({"matrix type", kMatrix, xml("/compatibility-matrix/@type"), {"framework"}});
+    table.push_back({"HAL optional", kMatrix, xml("/compatibility-matrix/hal/@optional"), {"true"}});
+    return table;
+}
+
+std::string listed(const Values& values) {
+    std::string text = "{";
+    for (const std::string& value : values)
+        text += (text.size() > 1 ? ", \"" : "\"") + value + "\"";
+    return text + "}";
+}
+
+TEST(DeviceFilesTest, AgreeWithTheCode) {
+    const Values interfaces = halInterfaces(kSource + "/" + kHal);
+    ASSERT_EQ(interfaces.size(), 1u)
+            << kHal << ": expected one interface, found " << listed(interfaces);
+    const HalName hal = halName(interfaces[0]);
+    for (const Agreement& row : agreements(hal)) {
+        SCOPED_TRACE(row.file + ": " + row.what);
+        Values found = row.read(kSource + "/" + row.file);
+        EXPECT_EQ(found, row.expected) << row.file << ": expected " << row.what << " "
+                                       << listed(row.expected) << ", found " << listed(found);
+    }
+}
+
+struct Malformed {
+    const char* text;
+    std::function<Values(const std::string& path)> read;
+    std::string failure;
+};
+
+TEST(DeviceFilesTest, MalformedLinesFailWithFileLineAndExpectedForm) {
+    char dir[] = "/tmp/touchscreen-device-files-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/file";
+    const std::vector<Malformed> cases = {
+            {"on early-boot\n    chown root system /proc/game_mode\n",
+             [](const std::string& p) { return rcNodes(p, "chown system system"); },
+             ":2: expected \"chown system system /proc/NODE\""},
+            {"    chmod 666 /proc/game_mode\n",
+             [](const std::string& p) { return rcNodes(p, "chmod 0660"); },
+             ":1: expected \"chmod 0660 /proc/NODE\""},
+            {"service touchscreen\n", rcServicePaths, ":1: expected \"service NAME /PATH [ARGS]\""},
+            {"# nodes\ngenfscon proc /game_mode proc_touchscreen\n",
+             [](const std::string& p) { return genfsProcPaths(p, "proc_touchscreen"); },
+             ":2: expected \"genfscon proc /NODE u:object_r:TYPE:s0\""},
+            {"/vendor/bin/hw/service\n",
+             [](const std::string& p) { return fileContextsMatches(p, "t", {"/x"}); },
+             ":1: expected \"/PATH-REGEX u:object_r:TYPE:s0\""},
+            {"vendor.orvane.hardware.touchscreen::ITouchscreen hal_touchscreen_hwservice\n",
+             [](const std::string& p) { return hwserviceNames(p, "t"); },
+             ":1: expected \"package::IName u:object_r:TYPE:s0\""},
+            {"package vendor.orvane.hardware.touchscreen;\n", halInterfaces,
+             ":1: expected \"package NAME@MAJOR.MINOR;\""},
+    };
+    for (const Malformed& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(path) << c.text;
+        EXPECT_NONFATAL_FAILURE(c.read(path), path + c.failure);
+    }
+
+    std::ofstream(path) << "<manifest version=\"1.0\">\n    <hal>\n</manifest>\n";
+    const Values complaint = xmlWellFormed(path);
+    ASSERT_EQ(complaint.size(), 1u);
+    EXPECT_NE(complaint[0].find(path + ":3: parser error"), std::string::npos) << complaint[0];
+
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
+}  // namespace

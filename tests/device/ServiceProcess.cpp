@@ -1,0 +1,75 @@
+#include "ServiceProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+ServiceProcess::ServiceProcess(const std::vector<std::string>& argv,
+                               const std::vector<std::string>& env, const std::string& cwd) {
+    char errPath[] = "/tmp/touchscreen-service-err-XXXXXX";
+    int errFd = mkstemp(errPath);
+    mErrPath = errPath;
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    // The added entries first, since a lookup takes the first of a name.
+    std::vector<char*> envp;
+    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+    for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
+    envp.push_back(nullptr);
+    mPid = fork();
+    if (mPid == 0) {
+        int nullFd = open("/dev/null", O_RDWR);
+        dup2(nullFd, STDIN_FILENO);
+        dup2(nullFd, STDOUT_FILENO);
+        dup2(errFd, STDERR_FILENO);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    close(errFd);
+}
+
+ServiceProcess::~ServiceProcess() {
+    if (mPid > 0 && !mReaped) {
+        kill(mPid, SIGKILL);
+        waitpid(mPid, &mStatus, 0);
+    }
+    unlink(mErrPath.c_str());
+}
+
+std::string ServiceProcess::err() const {
+    std::ifstream in(mErrPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool ServiceProcess::exited() {
+    if (!mReaped && waitpid(mPid, &mStatus, WNOHANG) == mPid) mReaped = true;
+    return mReaped;
+}
+
+bool ServiceProcess::waitForErr(const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (err().find(text) != std::string::npos) return true;
+        if (exited()) return err().find(text) != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int ServiceProcess::terminate() {
+    if (!mReaped) {
+        kill(mPid, SIGTERM);
+        waitpid(mPid, &mStatus, 0);
+        mReaped = true;
+    }
+    return mStatus;
+}
