@@ -2,85 +2,143 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace touchpanel {
 
 namespace {
 
-struct ErrnoName {
+// What follows the fault's word, after an '='.
+enum class Takes { kNothing, kErrno, kText };
+
+struct FaultWord {
+    const char* word;
+    FaultPoint point;
+    Takes takes;
+};
+
+constexpr FaultWord kFaultWords[] = {
+        {"absent", FaultPoint::kAbsent, Takes::kNothing},
+        {"read-only", FaultPoint::kReadOnly, Takes::kNothing},
+        {"write-only", FaultPoint::kWriteOnly, Takes::kNothing},
+        {"inaccessible", FaultPoint::kInaccessible, Takes::kNothing},
+        {"open", FaultPoint::kOpen, Takes::kErrno},
+        {"open-read", FaultPoint::kOpenRead, Takes::kErrno},
+        {"open-write", FaultPoint::kOpenWrite, Takes::kErrno},
+        {"read", FaultPoint::kRead, Takes::kErrno},
+        {"write", FaultPoint::kWrite, Takes::kErrno},
+        {"text", FaultPoint::kText, Takes::kText},
+};
+
+// The kernel passes a file system's errno on only below 512.
+constexpr int kErrnoLimit = 512;
+
+// The C library names each number once; these are its other names for the
+// same numbers.
+struct ErrnoAlias {
     const char* name;
     int value;
 };
 
-constexpr ErrnoName kErrnoNames[] = {
-        {"EPERM", EPERM},   {"ENOENT", ENOENT},       {"EIO", EIO},       {"ENXIO", ENXIO},
-        {"EAGAIN", EAGAIN}, {"ENOMEM", ENOMEM},       {"EACCES", EACCES}, {"EFAULT", EFAULT},
-        {"EBUSY", EBUSY},   {"ENODEV", ENODEV},       {"EINVAL", EINVAL}, {"ENOSPC", ENOSPC},
-        {"EROFS", EROFS},   {"ETIMEDOUT", ETIMEDOUT},
+constexpr ErrnoAlias kErrnoAliases[] = {
+        {"EWOULDBLOCK", EWOULDBLOCK},
+        {"EDEADLOCK", EDEADLOCK},
+        {"ENOTSUP", ENOTSUP},
 };
 
-// The kernel passes a file system's errno on only below 512.
-constexpr long kErrnoLimit = 512;
-
-bool parseErrno(const std::string& text, int* err) {
-    for (const ErrnoName& entry : kErrnoNames) {
-        if (text == entry.name) {
-            *err = entry.value;
+bool errnoByName(const std::string& name, int* err) {
+    for (int value = 1; value < kErrnoLimit; ++value) {
+        const char* known = strerrorname_np(value);
+        if (known != nullptr && name == known) {
+            *err = value;
             return true;
         }
     }
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
-        text.size() > 3) {
+    for (const ErrnoAlias& alias : kErrnoAliases) {
+        if (name == alias.name) {
+            *err = alias.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parseErrno(const std::string& text, int* err) {
+    if (errnoByName(text, err)) return true;
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
-    long value = strtol(text.c_str(), nullptr, 10);
+    int value = atoi(text.c_str());
     if (value <= 0 || value >= kErrnoLimit) return false;
-    *err = static_cast<int>(value);
+    *err = value;
     return true;
 }
 
-bool parsePoint(const std::string& text, FaultPoint* point) {
-    if (text == "open") {
-        *point = FaultPoint::kOpen;
-    } else if (text == "read") {
-        *point = FaultPoint::kRead;
-    } else if (text == "write") {
-        *point = FaultPoint::kWrite;
-    } else {
-        return false;
+const FaultWord* wordFor(const std::string& word) {
+    for (const FaultWord& entry : kFaultWords) {
+        if (word == entry.word) return &entry;
     }
-    return true;
+    return nullptr;
+}
+
+const FaultWord* wordFor(FaultPoint point) {
+    for (const FaultWord& entry : kFaultWords) {
+        if (point == entry.point) return &entry;
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 const char kFaultSyntax[] =
-        "NODE:absent or NODE:open|read|write=ERRNO, NODE one of gesture_control, game_mode, "
-        "panel_direction, support_pen, edge_grid_zone, ERRNO a name like EIO or a number 1-511";
+        "NODE:absent|read-only|write-only|inaccessible, "
+        "NODE:open|open-read|open-write|read|write=ERRNO or NODE:text=TEXT, "
+        "NODE one of gesture_control, game_mode, panel_direction, support_pen, edge_grid_zone, "
+        "ERRNO a name like EIO or a number 1-511";
 
-bool parseFault(const std::string& option, Fault* fault, std::string* error) {
+namespace {
+
+bool parseFaultWords(const std::string& option, Fault* fault) {
     size_t colon = option.find(':');
     if (colon == std::string::npos || !nodeByName(option.substr(0, colon), &fault->node)) {
-        *error = "bad fault '" + option + "': expected " + kFaultSyntax;
         return false;
     }
     std::string what = option.substr(colon + 1);
-    if (what == "absent") {
-        fault->point = FaultPoint::kAbsent;
-        fault->err = ENOENT;
-        return true;
-    }
     size_t equals = what.find('=');
-    if (equals == std::string::npos || !parsePoint(what.substr(0, equals), &fault->point) ||
-        !parseErrno(what.substr(equals + 1), &fault->err)) {
-        *error = "bad fault '" + option + "': expected " + kFaultSyntax;
+    const FaultWord* word = wordFor(what.substr(0, equals));
+    if (word == nullptr || (equals == std::string::npos) != (word->takes == Takes::kNothing)) {
         return false;
     }
-    return true;
+    std::string value = equals == std::string::npos ? "" : what.substr(equals + 1);
+    fault->point = word->point;
+    fault->err = word->point == FaultPoint::kAbsent ? ENOENT : 0;
+    fault->text = word->takes == Takes::kText ? value : "";
+    return word->takes != Takes::kErrno || parseErrno(value, &fault->err);
 }
 
-void applyFault(SimulatedPanel& panel, const Fault& fault) {
-    panel.setFault(fault.node, fault.point, fault.err);
+}  // namespace
+
+bool parseFault(const std::string& option, Fault* fault, std::string* error) {
+    if (parseFaultWords(option, fault)) return true;
+    *error = "bad fault '" + option + "': expected " + kFaultSyntax;
+    return false;
+}
+
+std::string faultOption(const Fault& fault) {
+    const FaultWord* word = wordFor(fault.point);
+    std::string option = std::string(nodeName(fault.node)) + ":" + word->word;
+    switch (word->takes) {
+        case Takes::kNothing:
+            break;
+        case Takes::kErrno:
+            option += "=" + std::to_string(fault.err);
+            break;
+        case Takes::kText:
+            option += "=" + fault.text;
+            break;
+    }
+    return option;
 }
 
 }  // namespace touchpanel

@@ -46,7 +46,7 @@ int panelGetattr(const char* path, struct stat* st, fuse_file_info* /* fi */) {
     }
     Node node;
     if (!visibleNodeAt(path, &node)) return -ENOENT;
-    st->st_mode = S_IFREG | 0666;
+    st->st_mode = S_IFREG | panel()->mode(node);
     st->st_nlink = 1;
     st->st_size = static_cast<off_t>(panel()->text(node).size());
     return 0;
@@ -69,7 +69,7 @@ int panelReaddir(const char* path, void* buf, fuse_fill_dir_t fill, off_t /* off
 int panelOpen(const char* path, fuse_file_info* fi) {
     Node node;
     if (!visibleNodeAt(path, &node)) return -ENOENT;
-    int result = panel()->onOpen(node);
+    int result = panel()->onOpen(node, fi->flags);
     if (result != 0) return result;
     fi->fh = static_cast<uint64_t>(node);
     fi->direct_io = 1;
@@ -95,7 +95,7 @@ int panelWrite(const char* /* path */, const char* buf, size_t size, off_t /* of
 // A shell's "echo 1 > node" truncates first; a proc node ignores that.
 int panelTruncate(const char* path, off_t /* size */, fuse_file_info* /* fi */) {
     Node node;
-    return visibleNodeAt(path, &node) ? 0 : -ENOENT;
+    return visibleNodeAt(path, &node) ? panel()->onTruncate(node) : -ENOENT;
 }
 
 // The driver's nodes are fixed: none can be made or removed.

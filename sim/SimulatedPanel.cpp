@@ -1,5 +1,6 @@
 #include "SimulatedPanel.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,19 @@ bool executableInPath(const char* name) {
         start = end + 1;
     }
     return false;
+}
+
+// Why |mount| (in |dir|) already has something mounted on it, or empty when
+// it has not: another device than its parent's, or a mount whose server is
+// gone.
+std::string mountedOn(const std::string& dir, const std::string& mount) {
+    struct stat parent;
+    struct stat self;
+    if (stat(mount.c_str(), &self) != 0) {
+        return errno == ENOTCONN ? "it is a mount whose file system no longer answers" : "";
+    }
+    if (stat(dir.c_str(), &parent) != 0 || parent.st_dev == self.st_dev) return "";
+    return "it is already a mount point";
 }
 
 // A request that wakes one of libfuse's workers, which all may be blocked
@@ -85,6 +99,11 @@ bool SimulatedPanel::start(std::string* error) {
     } else if (errno != EEXIST) {
         *error = "cannot create " + mount_ + ": " + errnoText(errno);
         return false;
+    } else if (!mountedOn(dir_, mount_).empty()) {
+        // A second panel there would hide the first one's nodes and state.
+        *error = "cannot mount the simulated panel at " + mount_ + ": " + mountedOn(dir_, mount_) +
+                 "; expected a directory with nothing mounted on it";
+        return false;
     }
     const char* argv[] = {"touchpanel", "-o", "fsname=touchpanel,subtype=touchpanel,auto_unmount"};
     fuse_args args = FUSE_ARGS_INIT(3, const_cast<char**>(argv));
@@ -121,36 +140,57 @@ std::string SimulatedPanel::path(Node node) const {
     return mount_ + "/" + nodeName(node);
 }
 
-void SimulatedPanel::setFault(Node node, FaultPoint point, int err) {
+void SimulatedPanel::setFault(const Fault& fault) {
     std::lock_guard<std::mutex> guard(lock_);
-    NodeState& state = nodes_[static_cast<size_t>(node)];
-    switch (point) {
+    NodeFaults& faults = nodes_[static_cast<size_t>(fault.node)].faults;
+    switch (fault.point) {
         case FaultPoint::kAbsent:
-            state.absent = true;
+            faults.absent = true;
+            break;
+        case FaultPoint::kReadOnly:
+            faults.mode = 0444;
+            break;
+        case FaultPoint::kWriteOnly:
+            faults.mode = 0222;
+            break;
+        case FaultPoint::kInaccessible:
+            faults.mode = 0000;
             break;
         case FaultPoint::kOpen:
-            state.openErr = err;
+            faults.openErr = fault.err;
+            break;
+        case FaultPoint::kOpenRead:
+            faults.openReadErr = fault.err;
+            break;
+        case FaultPoint::kOpenWrite:
+            faults.openWriteErr = fault.err;
             break;
         case FaultPoint::kRead:
-            state.readErr = err;
+            faults.readErr = fault.err;
             break;
         case FaultPoint::kWrite:
-            state.writeErr = err;
+            faults.writeErr = fault.err;
+            break;
+        case FaultPoint::kText:
+            faults.text = fault.text;
             break;
     }
 }
 
 void SimulatedPanel::clearFaults() {
     std::lock_guard<std::mutex> guard(lock_);
-    for (NodeState& state : nodes_) {
-        state.absent = false;
-        state.openErr = state.readErr = state.writeErr = 0;
-    }
+    for (NodeState& state : nodes_) state.faults = NodeFaults();
 }
 
 std::string SimulatedPanel::text(Node node) const {
     std::lock_guard<std::mutex> guard(lock_);
-    return nodes_[static_cast<size_t>(node)].text;
+    const NodeState& state = nodes_[static_cast<size_t>(node)];
+    return state.faults.text.value_or(state.text);
+}
+
+mode_t SimulatedPanel::mode(Node node) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return nodes_[static_cast<size_t>(node)].faults.mode;
 }
 
 int SimulatedPanel::opens(Node node) const {
@@ -160,28 +200,44 @@ int SimulatedPanel::opens(Node node) const {
 
 bool SimulatedPanel::visible(Node node) const {
     std::lock_guard<std::mutex> guard(lock_);
-    return !nodes_[static_cast<size_t>(node)].absent;
+    return !nodes_[static_cast<size_t>(node)].faults.absent;
 }
 
-int SimulatedPanel::onOpen(Node node) {
+// Without default_permissions the kernel leaves every check to the file
+// system, so the mode is enforced here, as the kernel would for anyone but
+// root, before the driver's own open sees the request.
+int SimulatedPanel::onOpen(Node node, int flags) {
     std::lock_guard<std::mutex> guard(lock_);
     NodeState& state = nodes_[static_cast<size_t>(node)];
     ++state.opens;
-    return -state.openErr;
+    const NodeFaults& faults = state.faults;
+    int access = flags & O_ACCMODE;
+    bool reading = access != O_WRONLY;
+    bool writing = access != O_RDONLY;
+    if ((reading && (faults.mode & 0444) == 0) || (writing && (faults.mode & 0222) == 0)) {
+        return -EACCES;
+    }
+    if (faults.openErr != 0) return -faults.openErr;
+    return -(writing ? faults.openWriteErr : faults.openReadErr);
+}
+
+int SimulatedPanel::onTruncate(Node node) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return (nodes_[static_cast<size_t>(node)].faults.mode & 0222) == 0 ? -EACCES : 0;
 }
 
 int SimulatedPanel::onRead(Node node, std::string* text) const {
     std::lock_guard<std::mutex> guard(lock_);
     const NodeState& state = nodes_[static_cast<size_t>(node)];
-    if (state.readErr != 0) return -state.readErr;
-    *text = state.text;
+    if (state.faults.readErr != 0) return -state.faults.readErr;
+    *text = state.faults.text.value_or(state.text);
     return 0;
 }
 
 int SimulatedPanel::onWrite(Node node, const std::string& data) {
     std::lock_guard<std::mutex> guard(lock_);
     NodeState& state = nodes_[static_cast<size_t>(node)];
-    if (state.writeErr != 0) return -state.writeErr;
+    if (state.faults.writeErr != 0) return -state.faults.writeErr;
     return -acceptWrite(node, data, &state.text);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -11,9 +14,33 @@ struct fuse;
 
 namespace touchpanel {
 
-// Where an injected fault strikes. kAbsent hides the node altogether (its
-// lookups fail with ENOENT); the others make that step fail with the errno.
-enum class FaultPoint { kAbsent, kOpen, kRead, kWrite };
+// What an injected fault does to a node:
+// - kAbsent hides it altogether (its lookups fail with ENOENT);
+// - kReadOnly, kWriteOnly, kInaccessible give it the mode 0444, 0222 or 0000,
+//   and an open that asks for an access the mode does not allow fails with
+//   EACCES, for root as well;
+// - kOpen, kRead, kWrite make that step fail with the errno; kOpenRead strikes
+//   only read-only opens, kOpenWrite only opens that include writing;
+// - kText makes it read back a fixed text, whatever was written.
+enum class FaultPoint {
+    kAbsent,
+    kReadOnly,
+    kWriteOnly,
+    kInaccessible,
+    kOpen,
+    kOpenRead,
+    kOpenWrite,
+    kRead,
+    kWrite,
+    kText,
+};
+
+struct Fault {
+    Node node;
+    FaultPoint point;
+    int err = 0;       // for the open, read and write faults
+    std::string text;  // for kText
+};
 
 // The touch driver's nodes served as a FUSE file system at DIR/proc, so a HAL
 // whose working directory is DIR finds them at its relative "proc/..." paths.
@@ -40,33 +67,46 @@ class SimulatedPanel {
     // The full path of a node in the mounted directory.
     std::string path(Node node) const;
 
-    // Faults hold until cleared; an absent node keeps its value meanwhile.
-    void setFault(Node node, FaultPoint point, int err = 0);
+    // Faults hold until cleared; a node keeps its value meanwhile, and writes
+    // to a kText node still change it.
+    void setFault(const Fault& fault);
+    void setFault(Node node, FaultPoint point, int err = 0) { setFault({node, point, err, ""}); }
     void clearFaults();
 
     // What the node reads back now.
     std::string text(Node node) const;
+    // Its permission bits, 0666 unless a fault changed them.
+    mode_t mode(Node node) const;
     // How often the node was opened since start, by anyone.
     int opens(Node node) const;
 
     // For the file-system callbacks, which reach the panel through libfuse's
     // private data. Each returns 0 or a negated errno.
     bool visible(Node node) const;
-    int onOpen(Node node);
+    // |flags| as open(2) got them; only the access mode counts.
+    int onOpen(Node node, int flags);
+    int onTruncate(Node node) const;
     int onRead(Node node, std::string* text) const;
     int onWrite(Node node, const std::string& data);
 
   private:
-    struct NodeState {
-        std::string text;
+    // What the faults have made of a node; cleared all at once.
+    struct NodeFaults {
         bool absent = false;
+        mode_t mode = 0666;
         int openErr = 0;
+        int openReadErr = 0;
+        int openWriteErr = 0;
         int readErr = 0;
         int writeErr = 0;
-        int opens = 0;
+        std::optional<std::string> text;
     };
 
-    void unmount();
+    struct NodeState {
+        std::string text;
+        NodeFaults faults;
+        int opens = 0;
+    };
 
     const std::string dir_;
     const std::string mount_;

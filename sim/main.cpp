@@ -21,9 +21,17 @@ constexpr char kUsage[] =
         "proc/panel_direction, proc/support_pen and proc/edge_grid_zone.\n"
         "Prints \"ready DIR/proc\" once mounted; SIGINT or SIGTERM unmounts and exits.\n"
         "\n"
-        "  --fault FAULT  NODE:absent        the node does not exist\n"
-        "                 NODE:open=ERRNO    opening it fails (also read, write)\n"
-        "                 ERRNO is a name (EIO, EACCES, ...) or a number 1-511\n"
+        "  --fault FAULT  NODE:absent           the node does not exist\n"
+        "                 NODE:read-only        mode 0444: opens for writing fail (EACCES)\n"
+        "                 NODE:write-only       mode 0222: opens for reading fail (EACCES)\n"
+        "                 NODE:inaccessible     mode 0000: every open fails (EACCES)\n"
+        "                 NODE:open=ERRNO       every open fails with ERRNO\n"
+        "                 NODE:open-read=ERRNO  opens for reading only fail\n"
+        "                 NODE:open-write=ERRNO opens that include writing fail\n"
+        "                 NODE:read=ERRNO       reads fail\n"
+        "                 NODE:write=ERRNO      writes fail\n"
+        "                 NODE:text=TEXT        reads give TEXT, whatever was written\n"
+        "                 ERRNO is a name (EIO, EREMOTEIO, ...) or a number 1-511\n"
         "  --help         this text\n";
 
 int usageError(const std::string& message) {
@@ -66,7 +74,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     touchpanel::SimulatedPanel panel(dir);
-    for (const touchpanel::Fault& fault : faults) touchpanel::applyFault(panel, fault);
+    for (const touchpanel::Fault& fault : faults) panel.setFault(fault);
     std::string error;
     if (!panel.start(&error)) {
         fprintf(stderr, "touchscreen_panel: %s\n", error.c_str());

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ TEST(PanelNodesTest, TakesTheDriversFormsAndRefusesTheRest) {
             {Node::kGesture, "1\n", "enable\n"},
             {Node::kGesture, "0\n", "disable\n"},
             {Node::kGesture, "1", ""},
+            {Node::kGesture, "0", ""},
             {Node::kGesture, "2\n", ""},
             {Node::kGesture, "enable\n", ""},
             {Node::kBigPalm, "2\n", "2\n"},
@@ -75,19 +77,47 @@ TEST(FaultOptionTest, ParsesNodeStepAndErrno) {
         Node node;
         FaultPoint point;
         int err;
+        std::string text;
     };
     const std::vector<Case> cases = {
-            {"game_mode:write=EIO", true, Node::kBigPalm, FaultPoint::kWrite, EIO},
-            {"support_pen:open=EACCES", true, Node::kPen, FaultPoint::kOpen, EACCES},
-            {"edge_grid_zone:read=28", true, Node::kGridZone, FaultPoint::kRead, 28},
-            {"gesture_control:absent", true, Node::kGesture, FaultPoint::kAbsent, ENOENT},
-            {"game_mode:write=0", false, Node::kBigPalm, FaultPoint::kWrite, 0},
-            {"game_mode:write=512", false, Node::kBigPalm, FaultPoint::kWrite, 0},
-            {"game_mode:write=eio", false, Node::kBigPalm, FaultPoint::kWrite, 0},
-            {"game_mode:write=", false, Node::kBigPalm, FaultPoint::kWrite, 0},
-            {"game_mode:close=EIO", false, Node::kBigPalm, FaultPoint::kWrite, 0},
-            {"game_mode", false, Node::kBigPalm, FaultPoint::kWrite, 0},
-            {"proc/game_mode:absent", false, Node::kBigPalm, FaultPoint::kWrite, 0},
+            {"game_mode:write=EIO", true, Node::kBigPalm, FaultPoint::kWrite, EIO, ""},
+            {"support_pen:open=EACCES", true, Node::kPen, FaultPoint::kOpen, EACCES, ""},
+            {"edge_grid_zone:read=28", true, Node::kGridZone, FaultPoint::kRead, 28, ""},
+            {"gesture_control:absent", true, Node::kGesture, FaultPoint::kAbsent, ENOENT, ""},
+            {"game_mode:read-only", true, Node::kBigPalm, FaultPoint::kReadOnly, 0, ""},
+            {"game_mode:write-only", true, Node::kBigPalm, FaultPoint::kWriteOnly, 0, ""},
+            {"game_mode:inaccessible", true, Node::kBigPalm, FaultPoint::kInaccessible, 0, ""},
+            {"game_mode:open-read=EPERM", true, Node::kBigPalm, FaultPoint::kOpenRead, EPERM, ""},
+            {"game_mode:open-write=EACCES", true, Node::kBigPalm, FaultPoint::kOpenWrite, EACCES,
+             ""},
+            // Every name the C library has, not a list of common ones.
+            {"game_mode:write=EREMOTEIO", true, Node::kBigPalm, FaultPoint::kWrite, EREMOTEIO, ""},
+            {"game_mode:write=EINTR", true, Node::kBigPalm, FaultPoint::kWrite, EINTR, ""},
+            {"game_mode:open=EISDIR", true, Node::kBigPalm, FaultPoint::kOpen, EISDIR, ""},
+            {"game_mode:read=EHWPOISON", true, Node::kBigPalm, FaultPoint::kRead, EHWPOISON, ""},
+            {"game_mode:read=EWOULDBLOCK", true, Node::kBigPalm, FaultPoint::kRead, EAGAIN, ""},
+            {"game_mode:read=ENOTSUP", true, Node::kBigPalm, FaultPoint::kRead, EOPNOTSUPP, ""},
+            {"game_mode:read=511", true, Node::kBigPalm, FaultPoint::kRead, 511, ""},
+            // The text is taken as it is, separators and all.
+            {"gesture_control:text=enabled=1:x\n", true, Node::kGesture, FaultPoint::kText, 0,
+             "enabled=1:x\n"},
+            {"gesture_control:text=en\nable", true, Node::kGesture, FaultPoint::kText, 0,
+             "en\nable"},
+            {"edge_grid_zone:text=", true, Node::kGridZone, FaultPoint::kText, 0, ""},
+            {"game_mode:write=0", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
+            {"game_mode:write=512", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
+            {"game_mode:write=0005", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
+            {"game_mode:write=eio", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
+            {"game_mode:write=EIO ", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
+            {"game_mode:write=", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
+            {"game_mode:write", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
+            {"game_mode:text", false, Node::kBigPalm, FaultPoint::kText, 0, ""},
+            {"game_mode:absent=EIO", false, Node::kBigPalm, FaultPoint::kAbsent, 0, ""},
+            {"game_mode:read-only=1", false, Node::kBigPalm, FaultPoint::kReadOnly, 0, ""},
+            {"game_mode:readonly", false, Node::kBigPalm, FaultPoint::kReadOnly, 0, ""},
+            {"game_mode:close=EIO", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
+            {"game_mode", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
+            {"proc/game_mode:absent", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
@@ -95,12 +125,20 @@ TEST(FaultOptionTest, ParsesNodeStepAndErrno) {
         std::string error;
         ASSERT_EQ(touchpanel::parseFault(c.given, &fault, &error), c.ok) << error;
         if (!c.ok) {
-            EXPECT_NE(error.find("bad fault '" + c.given + "'"), std::string::npos) << error;
+            EXPECT_EQ(error, "bad fault '" + c.given + "': expected " + touchpanel::kFaultSyntax);
             continue;
         }
         EXPECT_EQ(fault.node, c.node);
         EXPECT_EQ(fault.point, c.point);
         EXPECT_EQ(fault.err, c.err);
+        EXPECT_EQ(fault.text, c.text);
+        // What the test fixture sends the panel program comes back the same.
+        touchpanel::Fault again{};
+        ASSERT_TRUE(touchpanel::parseFault(touchpanel::faultOption(fault), &again, &error));
+        EXPECT_EQ(again.node, fault.node);
+        EXPECT_EQ(again.point, fault.point);
+        EXPECT_EQ(again.err, fault.err);
+        EXPECT_EQ(again.text, fault.text);
     }
 }
 
@@ -150,6 +188,92 @@ TEST_F(MountedPanelTest, ServesShellStyleAccess) {
     EXPECT_EQ(read(fd, buf, sizeof(buf)), 0);
     close(fd);
     EXPECT_EQ(std::filesystem::file_size(panel_->path(Node::kGesture)), 7u);
+}
+
+// A read that starts past the beginning gets the rest of the text.
+TEST_F(MountedPanelTest, ReadsTheRestFromAnOffset) {
+    int fd = open(panel_->path(Node::kGesture).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char buf[64];
+    EXPECT_EQ(pread(fd, buf, sizeof(buf), 2), 6);
+    EXPECT_EQ(std::string(buf, 6), "sable\n");
+    EXPECT_EQ(pread(fd, buf, sizeof(buf), 8), 0);
+    close(fd);
+}
+
+// 0 when the open succeeds, else its errno.
+int openError(const std::string& path, int flags) {
+    int fd = open(path.c_str(), flags);
+    if (fd < 0) return errno;
+    close(fd);
+    return 0;
+}
+
+struct AccessCase {
+    std::string fault;
+    mode_t mode;
+    int readOnly;  // what each kind of open gives: 0 or the errno
+    int writeOnly;
+    int readWrite;
+};
+
+// As whoever runs the test, root included: the panel, not the kernel, judges.
+TEST_F(MountedPanelTest, ModeAndOpenFaultsStrikeTheOpensTheyName) {
+    const std::vector<AccessCase> cases = {
+            {"game_mode:read-only", 0444, 0, EACCES, EACCES},
+            {"game_mode:write-only", 0222, EACCES, 0, EACCES},
+            {"game_mode:inaccessible", 0000, EACCES, EACCES, EACCES},
+            {"game_mode:open-read=EIO", 0666, EIO, 0, 0},
+            {"game_mode:open-write=EROFS", 0666, 0, EROFS, EROFS},
+            {"game_mode:open=EBUSY", 0666, EBUSY, EBUSY, EBUSY},
+    };
+    const std::string node = panel_->path(Node::kBigPalm);
+    for (const AccessCase& c : cases) {
+        SCOPED_TRACE(c.fault);
+        touchpanel::Fault fault{};
+        std::string error;
+        ASSERT_TRUE(touchpanel::parseFault(c.fault, &fault, &error)) << error;
+        panel_->clearFaults();
+        panel_->setFault(fault);
+        struct stat st;
+        ASSERT_EQ(stat(node.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode, S_IFREG | c.mode);
+        EXPECT_EQ(openError(node, O_RDONLY), c.readOnly);
+        EXPECT_EQ(openError(node, O_WRONLY), c.writeOnly);
+        EXPECT_EQ(openError(node, O_RDWR), c.readWrite);
+    }
+    panel_->clearFaults();
+    EXPECT_EQ(openError(node, O_RDWR), 0);
+}
+
+TEST_F(MountedPanelTest, TextFaultReadsTheSameWhateverIsWritten) {
+    panel_->setFault({Node::kBigPalm, FaultPoint::kText, 0, "two\n"});
+    const std::string node = panel_->path(Node::kBigPalm);
+    EXPECT_EQ(panel_->text(Node::kBigPalm), "two\n");
+    int fd = open(node.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(write(fd, "1\n", 2), 2);
+    // Writes still meet the driver's checks.
+    EXPECT_EQ(write(fd, "7\n", 2), -1);
+    EXPECT_EQ(errno, EINVAL);
+    char buf[64];
+    EXPECT_EQ(pread(fd, buf, sizeof(buf), 0), 4);
+    EXPECT_EQ(std::string(buf, 4), "two\n");
+    close(fd);
+    // The write it took is what shows once the fault goes.
+    panel_->clearFaults();
+    EXPECT_EQ(panel_->text(Node::kBigPalm), "1\n");
+}
+
+TEST_F(MountedPanelTest, SecondPanelOnTheSameDirectoryIsRefused) {
+    std::vector<std::string> argv = commandFor(PANEL_PATH);
+    argv.push_back(dir_);
+    RunResult second = runProgram(argv);
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.err, "touchscreen_panel: cannot mount the simulated panel at " + dir_ +
+                                  "/proc: it is already a mount point; expected a directory with "
+                                  "nothing mounted on it\n");
+    EXPECT_EQ(panel_->opens(Node::kBigPalm), 0);
 }
 
 // The program, started as a developer would, with a fault on the command line.

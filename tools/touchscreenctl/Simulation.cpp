@@ -38,7 +38,7 @@ bool Simulation::start(const std::vector<touchpanel::Fault>& faults, std::string
     }
     dir_ = pattern;
     panel_ = std::make_unique<touchpanel::SimulatedPanel>(dir_);
-    for (const touchpanel::Fault& fault : faults) applyFault(*panel_, fault);
+    for (const touchpanel::Fault& fault : faults) panel_->setFault(fault);
     std::string reason;
     if (!panel_->start(&reason)) {
         *error = "cannot start the simulated panel: " + reason;
