@@ -106,7 +106,7 @@ void printNode(const DoctorEntry& entry) {
         kind += ", owner " + userText(node.owner) + ", group " + groupText(node.group) +
                 ", mode " + modeText(node.mode);
         line("kind", kind);
-        line("service", serviceText(node));
+        if (node.kind == NodeKind::kFile) line("service", serviceText(node));
     } else {
         line("kind", kind);
     }

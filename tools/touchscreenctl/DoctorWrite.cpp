@@ -122,7 +122,7 @@ void judgeAttempts(const Documented& doc, WriteReport* report) {
                                         {"the driver must take " + value.value}});
         } else if (!value.reason.empty()) {
             report->findings.push_back({"after set " + value.value + " the HAL " + value.reason,
-                                        {std::string("the driver's text must be ") + doc.readBack}});
+                                        {std::string("the driver must report ") + doc.readBack}});
         }
     }
     for (const Attempt& value : report->outside) {

@@ -100,11 +100,11 @@ void judgeReading(NodeReport* report) {
     if (!reading.ok()) {
         std::string why = report->halFailure.empty() ? "" : ": " + report->halFailure;
         report->findings.push_back(
-                {got + why, {std::string("the driver's text must be ") + doc.readBack}});
+                {got + why, {std::string("the driver must report ") + doc.readBack}});
     } else if (reading.code < doc.lowest || reading.code > doc.highest) {
         report->findings.push_back({got + ", outside " + std::to_string(doc.lowest) + " to " +
                                             std::to_string(doc.highest),
-                                    {std::string("the driver's text must be ") + doc.readBack}});
+                                    {std::string("the driver must report ") + doc.readBack}});
     }
 }
 

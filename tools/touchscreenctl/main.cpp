@@ -86,7 +86,11 @@ int finish(int status) {
         return kExitFailure;
     }
     if (ferror(stdout) != 0) {
-        fail("cannot write the output: an earlier write failed");
+        // stdio keeps no errno for a write that failed earlier; the output
+        // is lost already, so one more byte asks the descriptor why.
+        bool failsAgain = write(STDOUT_FILENO, "\n", 1) < 0;
+        fail(std::string("cannot write the output: ") +
+             (failsAgain ? errnoText(errno) : "an earlier write failed"));
         return kExitFailure;
     }
     return status;
