@@ -140,7 +140,9 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
     const std::string chmodPalm = "    fix    chmod 0660 /proc/game_mode";
     const std::string notExposed = "    fix    the driver does not expose this node";
     const std::vector<Spoiled> cases = {
-            {"missing", [](auto&, const std::string& p) { fs::remove(p); }, "game_mode",
+            {"missing",
+             [](auto&, const std::string& p) { fs::remove(p); },
+             "game_mode",
              {"  finding  proc/game_mode does not exist", notExposed}},
             {"directory",
              [](auto&, const std::string& p) {
@@ -208,7 +210,8 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
                  chown(p.c_str(), 0, 1000);
                  chmod(p.c_str(), 0660);
              },
-             "game_mode", {}},
+             "game_mode",
+             {}},
             {"words the HAL does not know",
              [](const PlainNodesTest& t, const std::string&) {
                  t.writeNode("gesture_control", "on\n", 0666);
@@ -280,8 +283,8 @@ TEST_F(PlainNodesTest, WithoutSelinuxEachNodeSaysSo) {
     nlohmann::json report = nlohmann::json::parse(doctorIn(dir_, {"--json"}).out);
     if (report.at("selinux").get<bool>()) GTEST_SKIP() << "SELinux is enabled here";
     size_t count = 0;
-    for (size_t at = 0; (at = table.out.find("  selinux  no SELinux here\n", at)) != std::string::npos;
-         ++at) {
+    for (size_t at = 0;
+         (at = table.out.find("  selinux  no SELinux here\n", at)) != std::string::npos; ++at) {
         ++count;
     }
     EXPECT_EQ(count, kNodes.size()) << table.out;

@@ -48,8 +48,8 @@ ToolProcess::ToolProcess(const std::vector<std::string>& argv, const SpawnOption
         // Its own process group, so that a signal reaches the tool alone.
         setpgid(0, 0);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-        if (options.uid != 0 && (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0 ||
-                                 setuid(options.uid) != 0)) {
+        if (options.uid != 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0 || setuid(options.uid) != 0)) {
             _exit(125);
         }
         execv(args[0], args.data());

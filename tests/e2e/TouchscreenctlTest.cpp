@@ -292,7 +292,7 @@ TEST_F(TouchscreenctlTest, JsonCarriesWhatTheTableShows) {
     const auto& features = parsed.at("features");
     ASSERT_EQ(features.size(), kAllFeatures.size());
     const std::vector<std::pair<std::string, int>> codes = {
-            {"proc/gesture_control", 0}, {"proc/game_mode", 2}, {"proc/panel_direction", 0},
+            {"proc/gesture_control", 0}, {"proc/game_mode", 2},      {"proc/panel_direction", 0},
             {"proc/support_pen", -2},    {"proc/edge_grid_zone", 0},
     };
     std::istringstream lines(table.out);
@@ -359,7 +359,8 @@ TEST_F(TouchscreenctlTest, UsageErrorsExitTwoWithOneLineAndTouchNoNode) {
              "unknown option '-q' for 'status'; its options: --json (the tool's options come "
              "before the command)"},
             {{"get", "--write", "pen"}, "unknown option '--write' for 'get'; its options: --json"},
-            {{"doctor", "--fix"}, "unknown option '--fix' for 'doctor'; its options: --json, --write"},
+            {{"doctor", "--fix"},
+             "unknown option '--fix' for 'doctor'; its options: --json, --write"},
             {{"doctor", "now"}, "unexpected 'now' after 'doctor'"},
             {{"--version", "status"}, "unexpected 'status' after --version"},
     };
@@ -400,13 +401,15 @@ TEST(TouchscreenctlProgramTest, VersionNamesTheToolTheInterfaceAndTheLibrary) {
 TEST(TouchscreenctlProgramTest, RelativeLibraryIsTakenFromWhereTheToolRan) {
     std::filesystem::path impl = TOUCHSCREEN_IMPL_PATH;
     std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
-    argv.insert(argv.end(), {"--library", impl.filename().string(), "--root", "/nonexistent-dir", "--version"});
+    argv.insert(argv.end(),
+                {"--library", impl.filename().string(), "--root", "/nonexistent-dir", "--version"});
     RunResult relative = runProgram(argv, impl.parent_path().string());
     EXPECT_EQ(relative.exitCode, 0) << relative.err;
     EXPECT_NE(relative.out.find("library " TOUCHSCREEN_IMPL_PATH "\n"), std::string::npos)
             << relative.out;
     argv = commandFor(TOUCHSCREENCTL_PATH);
-    argv.insert(argv.end(), {"--library", "service/" + impl.filename().string(), "--simulate", "-q", "status"});
+    argv.insert(argv.end(),
+                {"--library", "service/" + impl.filename().string(), "--simulate", "-q", "status"});
     std::filesystem::path buildDir = impl.parent_path().parent_path();
     if (!touchpanel::SimulatedPanel::fuseProblem().empty()) return;
     RunResult status = runProgram(argv, buildDir.string());
@@ -500,6 +503,20 @@ TEST_F(SimulateTest, InjectedFaultsReachTheHal) {
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
     }
+}
+
+TEST_F(SimulateTest, DoctorFindsTheInjectedFaults) {
+    RunResult clean = simulate({"-q", "doctor", "--write"});
+    EXPECT_EQ(clean.exitCode, 0) << clean.out << clean.err;
+    RunResult faulty = simulate({"-q", "--fault", "game_mode:inaccessible", "--fault",
+                                 "support_pen:text=2", "doctor", "--json"});
+    EXPECT_EQ(faulty.exitCode, 1) << faulty.err;
+    nlohmann::json report = nlohmann::json::parse(faulty.out);
+    std::vector<std::string> troubled;
+    for (const auto& node : report.at("nodes")) {
+        if (!node.at("findings").empty()) troubled.push_back(node.at("node"));
+    }
+    EXPECT_EQ(troubled, (std::vector<std::string>{"proc/game_mode", "proc/support_pen"}));
 }
 
 }  // namespace

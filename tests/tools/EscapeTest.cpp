@@ -37,7 +37,8 @@ TEST(HalLogTest, ErrnoAtTheEndGetsItsNameAndText) {
     const std::pair<const char*, const char*> cases[] = {
             {"write_int failed to write proc/game_mode, errno = 22",
              "write_int failed to write proc/game_mode, errno = 22 (EINVAL: Invalid argument)"},
-            {"failed to open x, errno = 121", "failed to open x, errno = 121 (EREMOTEIO: Remote I/O error)"},
+            {"failed to open x, errno = 121",
+             "failed to open x, errno = 121 (EREMOTEIO: Remote I/O error)"},
             {"success to read x, value 3", "success to read x, value 3"},
             {"failed, errno = 22 and more", "failed, errno = 22 and more"},
             {"failed, errno = ", "failed, errno = "},

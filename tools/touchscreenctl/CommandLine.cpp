@@ -9,7 +9,9 @@ namespace {
 constexpr char kCommands[] = "status, get FEATURE, set FEATURE VALUE, doctor";
 constexpr char kToolOptions[] =
         "--library PATH, --root DIR, --simulate, --fault FAULT, -q, -v, --version, --help";
+#ifdef TOUCHSCREENCTL_NO_SIMULATOR
 constexpr char kHostOnly[] = " needs the simulated panel, which only the host build has";
+#endif
 
 using ApplyOption = bool (*)(Options* options, const std::string& value, std::string* error);
 
@@ -80,9 +82,9 @@ bool setVersion(Options* options, const std::string& /*value*/, std::string* /*e
 }
 
 constexpr ToolOption kToolOptionTable[] = {
-        {nullptr, "--library", true, setLibrary}, {nullptr, "--root", true, setRoot},
+        {nullptr, "--library", true, setLibrary},    {nullptr, "--root", true, setRoot},
         {nullptr, "--simulate", false, setSimulate}, {nullptr, "--fault", true, addFault},
-        {"-q", "--quiet", false, setQuiet},         {"-v", "--verbose", false, setVerbose},
+        {"-q", "--quiet", false, setQuiet},          {"-v", "--verbose", false, setVerbose},
         {nullptr, "--version", false, setVersion},
 };
 
@@ -98,8 +100,8 @@ const ToolOption* findToolOption(const std::string& arg) {
 struct CommandInfo {
     const char* name;
     Command command;
-    size_t words;           // the command's own words, the command included
-    const char* options;    // what it takes after it, for messages, or nullptr
+    size_t words;         // the command's own words, the command included
+    const char* options;  // what it takes after it, for messages, or nullptr
     bool takesJson;
     bool takesWrite;
 };
@@ -138,8 +140,8 @@ bool splitCommandWords(const CommandInfo& info, const std::vector<std::string>& 
             options->write = true;
         } else if (!optionsEnded && info.command != Command::kSet && arg.size() > 1 &&
                    arg[0] == '-') {
-            *error = "unknown option '" + arg + "' for '" + info.name + "'; its options: " +
-                     (info.options != nullptr ? info.options : "none") +
+            *error = "unknown option '" + arg + "' for '" + info.name +
+                     "'; its options: " + (info.options != nullptr ? info.options : "none") +
                      " (the tool's options come before the command)";
             return false;
         } else {

@@ -25,7 +25,7 @@ struct Options {
     Command command = Command::kHelp;
     Feature feature = Feature::kDoubleGesture;
     Setting setting;
-    std::string value;  // as given, for messages
+    std::string value;   // as given, for messages
     bool json = false;   // status, get, doctor
     bool write = false;  // doctor
 };

@@ -73,6 +73,7 @@ int setFeature(ITouchscreen& hal, const Options& options) {
 
 std::vector<Feature> allFeatures() {
     std::vector<Feature> features;
+    features.reserve(kFeatureCount);
     for (int i = 0; i < kFeatureCount; ++i) features.push_back(static_cast<Feature>(i));
     return features;
 }

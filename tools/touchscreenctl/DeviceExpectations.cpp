@@ -26,9 +26,8 @@ std::string chmodLine(const std::string& node) {
 
 std::string genfsLine(const std::string& node) {
     // genfscon names a path inside the proc file system, so without "/proc".
-    std::string inside = node.rfind(kProcPrefix, 0) == 0
-                                 ? node.substr(sizeof(kProcPrefix) - 2)
-                                 : devicePath(node);
+    std::string inside = node.rfind(kProcPrefix, 0) == 0 ? node.substr(sizeof(kProcPrefix) - 2)
+                                                         : devicePath(node);
     return "genfscon proc " + inside + " " + kNodeLabel;
 }
 

@@ -103,8 +103,8 @@ void printNode(const DoctorEntry& entry) {
     if (node.kind == NodeKind::kFile || node.kind == NodeKind::kDirectory ||
         node.kind == NodeKind::kFifo || node.kind == NodeKind::kSocket ||
         node.kind == NodeKind::kCharDevice || node.kind == NodeKind::kBlockDevice) {
-        kind += ", owner " + userText(node.owner) + ", group " + groupText(node.group) +
-                ", mode " + modeText(node.mode);
+        kind += ", owner " + userText(node.owner) + ", group " + groupText(node.group) + ", mode " +
+                modeText(node.mode);
         line("kind", kind);
         if (node.kind == NodeKind::kFile) line("service", serviceText(node));
     } else {
@@ -156,8 +156,7 @@ std::string jsonAttempts(const std::vector<Attempt>& attempts) {
         const Attempt& value = attempts[i];
         out += std::string(i == 0 ? "" : ", ") + "{\"value\": " + jsonString(value.value) +
                ", \"took\": " + (value.took ? "true" : "false") +
-               ", \"problem\": " + (value.reason.empty() ? "null" : jsonString(value.reason)) +
-               "}";
+               ", \"problem\": " + (value.reason.empty() ? "null" : jsonString(value.reason)) + "}";
     }
     return out + "]";
 }
@@ -176,9 +175,9 @@ std::string jsonNode(const DoctorEntry& entry) {
     bool stated = node.kind != NodeKind::kMissing && node.kind != NodeKind::kUnknown &&
                   node.kind != NodeKind::kDanglingLink;
     std::string json = "{\"feature\": " + jsonString(featureName(node.feature)) +
-                       ", \"node\": " + jsonString(node.node) + ", \"path\": " +
-                       jsonString(node.path) + ", \"exists\": " +
-                       (node.kind != NodeKind::kMissing ? "true" : "false") +
+                       ", \"node\": " + jsonString(node.node) +
+                       ", \"path\": " + jsonString(node.path) +
+                       ", \"exists\": " + (node.kind != NodeKind::kMissing ? "true" : "false") +
                        ", \"kind\": " + jsonString(kindName(node.kind));
     if (stated) {
         json += ", \"owner\": " + std::to_string(node.owner) +
@@ -215,7 +214,8 @@ void printDoctorTable(const std::vector<DoctorEntry>& entries) {
     for (const DoctorEntry& entry : entries) {
         printNode(entry);
         if (!entry.node.findings.empty() || !entry.write.findings.empty()) {
-            troubled += (troubled.empty() ? "" : ", ") + std::string(featureName(entry.node.feature));
+            troubled +=
+                    (troubled.empty() ? "" : ", ") + std::string(featureName(entry.node.feature));
         }
     }
     size_t count = findingCount(entries);

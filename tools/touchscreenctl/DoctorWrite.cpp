@@ -87,22 +87,22 @@ Attempt attempt(ITouchscreen& hal, Feature feature, const std::string& value, bo
     return result;
 }
 
-bool writeText(const std::string& node, const std::string& text) {
-    int fd = open(node.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+bool writeText(const char* node, const std::string& text) {
+    int fd = open(node, O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     ssize_t count = write(fd, text.data(), text.size());
     close(fd);
     return count == static_cast<ssize_t>(text.size());
 }
 
-bool textIs(const std::string& node, const std::string& text, std::string* now) {
+bool textIs(const char* node, const std::string& text, std::string* now) {
     int err = 0;
     return readNodeText(node, now, &err) && *now == text;
 }
 
 // The node's own text first; a driver that reads back words rather than the
 // command it takes gets the command for the state it was in.
-bool restore(ITouchscreen& hal, const std::string& node, const std::string& saved,
+bool restore(ITouchscreen& hal, const char* node, const std::string& saved,
              const Reading& savedReading, std::string* now) {
     (void)writeText(node, saved);
     if (textIs(node, saved, now)) return true;
@@ -117,9 +117,9 @@ bool restore(ITouchscreen& hal, const std::string& node, const std::string& save
 void judgeAttempts(const Documented& doc, WriteReport* report) {
     for (const Attempt& value : report->values) {
         if (!value.took) {
-            report->findings.push_back({"the driver refused the documented value " + value.value +
-                                                ": " + value.reason,
-                                        {"the driver must take " + value.value}});
+            report->findings.push_back(
+                    {"the driver refused the documented value " + value.value + ": " + value.reason,
+                     {"the driver must take " + value.value}});
         } else if (!value.reason.empty()) {
             report->findings.push_back({"after set " + value.value + " the HAL " + value.reason,
                                         {std::string("the driver must report ") + doc.readBack}});
@@ -155,10 +155,10 @@ void roundTrip(ITouchscreen& hal, const NodeReport& node, WriteReport* report) {
         report->outside.push_back(attempt(hal, node.feature, value, false));
     }
     std::string now;
-    report->restored = restore(hal, node.node, saved, savedReading, &now);
+    report->restored = restore(hal, node.node.c_str(), saved, savedReading, &now);
     if (!report->restored) {
-        report->restoreProblem = "it read " + quoted(saved) + " before and reads " + quoted(now) +
-                                 " now";
+        report->restoreProblem =
+                "it read " + quoted(saved) + " before and reads " + quoted(now) + " now";
         report->findings.push_back({"cannot put its text back: " + report->restoreProblem,
                                     {"write " + quoted(saved) + " to it"}});
     }

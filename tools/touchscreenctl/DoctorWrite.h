@@ -16,7 +16,7 @@ struct Attempt {
 
 struct WriteReport {
     bool tried = false;
-    std::string notTried;  // why not, when not
+    std::string notTried;          // why not, when not
     std::vector<Attempt> values;   // the documented values
     std::vector<Attempt> outside;  // values the driver must refuse
     bool restored = false;

@@ -11,9 +11,9 @@ namespace touchscreenctl {
 struct Documented {
     int32_t lowest;  // the getter's codes for a recognised state
     int32_t highest;
-    const char* readBack;                // what the HAL needs to read, for fixes
-    std::vector<const char*> values;     // what doctor --write sets, as `set` takes them
-    std::vector<const char*> outside;    // what the driver must refuse
+    const char* readBack;              // what the HAL needs to read, for fixes
+    std::vector<const char*> values;   // what doctor --write sets, as `set` takes them
+    std::vector<const char*> outside;  // what the driver must refuse
 };
 
 // The zone has no documented values: doctor --write sets it to its own text.

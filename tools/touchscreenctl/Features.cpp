@@ -188,7 +188,8 @@ std::string readingJson(const Reading& reading) {
                        ", \"node\": " + jsonString(nodePath(reading.feature)) +
                        ", \"code\": " + std::to_string(reading.code) +
                        ", \"meaning\": " + jsonString(meaning(reading));
-    if (reading.feature == Feature::kEdgeGridZone) json += ", \"text\": " + jsonString(reading.text);
+    if (reading.feature == Feature::kEdgeGridZone)
+        json += ", \"text\": " + jsonString(reading.text);
     return json + "}";
 }
 

@@ -31,19 +31,19 @@ bool judgeKind(NodeReport* report) {
                      {}});
             return false;
         default:
-            report->findings.push_back({std::string("it is a ") + kindName(report->kind) +
-                                                ", not a regular file",
-                                        {kNotExposed}});
+            report->findings.push_back(
+                    {std::string("it is a ") + kindName(report->kind) + ", not a regular file",
+                     {kNotExposed}});
             return false;
     }
 }
 
 void judgeService(NodeReport* report) {
     if (report->serviceReadWrite) return;
-    std::string who = std::string("the service (user ") + kServiceUser + ", group " +
-                      kServiceGroup + ")";
-    std::string what = report->serviceRead ? who + " may read it but not write it"
-                                           : who + " may not open it";
+    std::string who =
+            std::string("the service (user ") + kServiceUser + ", group " + kServiceGroup + ")";
+    std::string what =
+            report->serviceRead ? who + " may read it but not write it" : who + " may not open it";
     Finding finding{what + "; the HAL opens it read-write to set it", {}};
     if (report->owner != kServiceUid || report->group != kServiceGid) {
         finding.fixes.push_back(chownLine(report->node));
@@ -59,8 +59,7 @@ void judgeLabel(NodeReport* report) {
     if (!report->labelError.empty()) {
         report->findings.push_back({"cannot read its SELinux label: " + report->labelError, {}});
     } else if (report->label != kNodeLabel) {
-        report->findings.push_back({"its SELinux label is " + report->label + ", not " +
-                                            kNodeLabel,
+        report->findings.push_back({"its SELinux label is " + report->label + ", not " + kNodeLabel,
                                     {genfsLine(report->node)}});
     }
 }
@@ -77,8 +76,8 @@ std::string openFix(const NodeReport& report) {
 
 void judgeOpen(NodeReport* report, int err, const char* how) {
     if (err == 0 || err == kNotTried) return;
-    Finding finding{std::string("this process cannot open it ") + how + ": errno = " +
-                            std::to_string(err) + " (" + errnoDescription(err) + ")",
+    Finding finding{std::string("this process cannot open it ") + how +
+                            ": errno = " + std::to_string(err) + " (" + errnoDescription(err) + ")",
                     {}};
     std::string fix = openFix(*report);
     if (!fix.empty()) finding.fixes.push_back(fix);
@@ -87,9 +86,8 @@ void judgeOpen(NodeReport* report, int err, const char* how) {
 
 void judgeReading(NodeReport* report) {
     if (report->openRead == 0 && !report->textRead) {
-        report->findings.push_back({"reading it fails: errno = " +
-                                            std::to_string(report->textErr) + " (" +
-                                            errnoDescription(report->textErr) + ")",
+        report->findings.push_back({"reading it fails: errno = " + std::to_string(report->textErr) +
+                                            " (" + errnoDescription(report->textErr) + ")",
                                     {}});
     }
     if (!report->halRead || !report->textRead) return;

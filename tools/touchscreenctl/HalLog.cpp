@@ -108,7 +108,8 @@ std::string annotateErrno(const std::string& line) {
         digits.find_first_not_of("0123456789") != std::string::npos) {
         return line;
     }
-    return line + " (" + errnoDescription(atoi(digits.c_str())) + ")";
+    return line + " (" + errnoDescription(static_cast<int>(strtol(digits.c_str(), nullptr, 10))) +
+           ")";
 }
 
 }  // namespace touchscreenctl

@@ -32,10 +32,14 @@ struct KindName {
 };
 
 constexpr KindName kKindNames[] = {
-        {NodeKind::kMissing, "missing"},         {NodeKind::kUnknown, "unknown"},
-        {NodeKind::kFile, "regular file"},       {NodeKind::kDirectory, "directory"},
-        {NodeKind::kFifo, "FIFO"},               {NodeKind::kSocket, "socket"},
-        {NodeKind::kCharDevice, "character device"}, {NodeKind::kBlockDevice, "block device"},
+        {NodeKind::kMissing, "missing"},
+        {NodeKind::kUnknown, "unknown"},
+        {NodeKind::kFile, "regular file"},
+        {NodeKind::kDirectory, "directory"},
+        {NodeKind::kFifo, "FIFO"},
+        {NodeKind::kSocket, "socket"},
+        {NodeKind::kCharDevice, "character device"},
+        {NodeKind::kBlockDevice, "block device"},
         {NodeKind::kDanglingLink, "dangling symbolic link"},
 };
 
