@@ -3,11 +3,10 @@
 # in build-valgrind: any memory error, or any definitely or indirectly lost
 # byte, fails the run.
 #
-# Left out: whatever mounts the simulated panel in its own process (tests/e2e
-# and the panel half of the stress test). Under memcheck the FUSE requests
-# that the process sends itself are not served, and a process waiting on one
-# cannot even be killed. Also node_alloc_test, which takes malloc over from the
-# C library, as memcheck itself must.
+# The simulated panel and touchscreenctl, which the end-to-end and stress
+# tests start, run as programs of their own outside memcheck. Left out:
+# node_alloc_test, which takes malloc over from the C library, as memcheck
+# itself must.
 #   scripts/valgrind.sh             every test executable
 #   scripts/valgrind.sh NAME...     only these (e.g. node_access_test)
 set -euo pipefail
@@ -27,9 +26,8 @@ if [ $# -gt 0 ]; then
     for name in "$@"; do tests+=("$(find "$OUT/tests" -type f -name "$name" -perm -u+x | head -n1)"); done
 else
     mapfile -t tests < <(find "$OUT/tests" -type f -name '*_test' -perm -u+x \
-        -not -path '*/e2e/*' -not -name node_alloc_test | sort)
+        -not -name node_alloc_test | sort)
 fi
-export GTEST_FILTER="${GTEST_FILTER:--PanelStressTest.*}"
 
 mkdir -p "$OUT/memcheck"
 run_one() {

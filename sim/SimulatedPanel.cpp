@@ -1,10 +1,13 @@
 #include "SimulatedPanel.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -46,15 +49,21 @@ std::string mountedOn(const std::string& dir, const std::string& mount) {
     return "it is already a mount point";
 }
 
-// A request that wakes one of libfuse's workers, which all may be blocked
-// reading the device: once the session is marked exited, the worker that
-// serves it ends the loop. Detached, since once the loop has ended for another
-// reason nothing answers it until the device is closed.
-void wakeLoop(const std::string& mountPoint) {
-    std::thread([mountPoint] {
-        struct stat st;
-        stat(mountPoint.c_str(), &st);
-    }).detach();
+// The loop's own thread waits for its workers to finish, and they look at the
+// exit flag only between requests, so fuse_exit alone ends nothing. A signal
+// whose handler does nothing interrupts that wait, and the loop finds the flag
+// set. No request is needed for it: this process must never use its own mount.
+constexpr int kWakeSignal = SIGUSR1;
+
+void onWake(int /* signal */) {}
+
+void installWakeHandler() {
+    struct sigaction action = {};
+    action.sa_handler = onWake;
+    sigemptyset(&action.sa_mask);
+    // Without SA_RESTART, so that the interrupted wait returns.
+    action.sa_flags = 0;
+    sigaction(kWakeSignal, &action, nullptr);
 }
 
 }  // namespace
@@ -117,7 +126,14 @@ bool SimulatedPanel::start(std::string* error) {
         createdMount_ = false;
         return false;
     }
-    loop_ = std::thread([f = fuse_] { fuse_loop_mt(f, 0); });
+    installWakeHandler();
+    loopEnded_ = false;
+    loop_ = std::thread([this] {
+        fuse_loop_mt(fuse_, 0);
+        std::lock_guard<std::mutex> guard(loopLock_);
+        loopEnded_ = true;
+        loopDone_.notify_all();
+    });
     return true;
 }
 
@@ -127,7 +143,14 @@ void SimulatedPanel::stop() {
     // holds a node open. Closing the device, which fuse_unmount does, cuts
     // such holders off, and the lazy unmount after it always succeeds.
     fuse_exit(fuse_);
-    wakeLoop(mount_);
+    {
+        // Again and again: the signal is lost if it comes just before the wait.
+        std::unique_lock<std::mutex> lock(loopLock_);
+        while (!loopEnded_) {
+            pthread_kill(loop_.native_handle(), kWakeSignal);
+            loopDone_.wait_for(lock, std::chrono::milliseconds(10));
+        }
+    }
     loop_.join();
     fuse_unmount(fuse_);
     fuse_destroy(fuse_);

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -45,7 +46,10 @@ struct Fault {
 // The touch driver's nodes served as a FUSE file system at DIR/proc, so a HAL
 // whose working directory is DIR finds them at its relative "proc/..." paths.
 // Requests are served on libfuse's worker threads; every method here may be
-// called from any thread, also while requests are in flight.
+// called from any thread, also while requests are in flight. A process that
+// serves the panel must not use the mount itself (a request it cannot answer
+// would hold it for good): the programs run it in a process of its own.
+// Running it takes SIGUSR1 over in this process.
 class SimulatedPanel {
   public:
     explicit SimulatedPanel(std::string dir);
@@ -114,6 +118,9 @@ class SimulatedPanel {
     std::array<NodeState, kNodeCount> nodes_;
     struct fuse* fuse_ = nullptr;
     std::thread loop_;
+    std::mutex loopLock_;
+    std::condition_variable loopDone_;
+    bool loopEnded_ = false;
     bool createdMount_ = false;
 };
 

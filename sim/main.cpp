@@ -1,6 +1,6 @@
 // touchscreen_panel: serves the simulated touch panel's nodes at DIR/proc
-// until SIGINT or SIGTERM.
-#include <signal.h>
+// until SIGINT, SIGTERM or SIGHUP, or with --control until its standard
+// input ends.
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,17 +9,19 @@
 #include <vector>
 
 #include "FaultOption.h"
+#include "PanelServer.h"
 #include "SimulatedPanel.h"
 
 namespace {
 
 constexpr char kUsage[] =
-        "usage: touchscreen_panel [--fault FAULT]... DIR\n"
+        "usage: touchscreen_panel [--fault FAULT]... [--control] DIR\n"
         "\n"
         "Serves the touch driver's five nodes at DIR/proc through FUSE, so that a HAL\n"
         "running in DIR finds them at proc/gesture_control, proc/game_mode,\n"
         "proc/panel_direction, proc/support_pen and proc/edge_grid_zone.\n"
-        "Prints \"ready DIR/proc\" once mounted; SIGINT or SIGTERM unmounts and exits.\n"
+        "Prints \"ready DIR/proc\" once mounted; SIGINT, SIGTERM or SIGHUP unmounts\n"
+        "DIR/proc, removes it and exits.\n"
         "\n"
         "  --fault FAULT  NODE:absent           the node does not exist\n"
         "                 NODE:read-only        mode 0444: opens for writing fail (EACCES)\n"
@@ -32,6 +34,10 @@ constexpr char kUsage[] =
         "                 NODE:write=ERRNO      writes fail\n"
         "                 NODE:text=TEXT        reads give TEXT, whatever was written\n"
         "                 ERRNO is a name (EIO, EREMOTEIO, ...) or a number 1-511\n"
+        "  --control      take commands on stdin, a line each, and answer each on\n"
+        "                 stdout: fault FAULT, clear, text NODE, opens NODE, stop;\n"
+        "                 the first line is \"ready DIR/proc\" or \"error WHY\", and the\n"
+        "                 end of stdin stops the panel as a signal does\n"
         "  --help         this text\n";
 
 int usageError(const std::string& message) {
@@ -44,6 +50,7 @@ int usageError(const std::string& message) {
 int main(int argc, char** argv) {
     std::vector<touchpanel::Fault> faults;
     std::string dir;
+    bool control = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -56,8 +63,11 @@ int main(int argc, char** argv) {
             std::string error;
             if (!touchpanel::parseFault(argv[++i], &fault, &error)) return usageError(error);
             faults.push_back(fault);
+        } else if (arg == "--control") {
+            control = true;
         } else if (!arg.empty() && arg[0] == '-') {
-            return usageError("unknown option '" + arg + "'; options: --fault FAULT, --help");
+            return usageError("unknown option '" + arg +
+                              "'; options: --fault FAULT, --control, --help");
         } else if (dir.empty()) {
             dir = arg;
         } else {
@@ -66,25 +76,21 @@ int main(int argc, char** argv) {
     }
     if (dir.empty()) return usageError("missing DIR, the directory to mount proc/ in");
 
-    // Blocked before any thread starts, so that only sigwait sees them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
+    // Before any thread starts, so that every thread has the signals blocked.
+    touchpanel::takeOverSignals();
     touchpanel::SimulatedPanel panel(dir);
     for (const touchpanel::Fault& fault : faults) panel.setFault(fault);
     std::string error;
     if (!panel.start(&error)) {
-        fprintf(stderr, "touchscreen_panel: %s\n", error.c_str());
+        if (control) {
+            touchpanel::writeLine(STDOUT_FILENO, "error " + error);
+        } else {
+            fprintf(stderr, "touchscreen_panel: %s\n", error.c_str());
+        }
         return 1;
     }
-    printf("ready %s\n", panel.mountPoint().c_str());
-    fflush(stdout);
-
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    touchpanel::writeLine(STDOUT_FILENO, "ready " + panel.mountPoint());
+    touchpanel::serve(panel, control ? STDIN_FILENO : -1, STDOUT_FILENO);
     panel.stop();
     return 0;
 }

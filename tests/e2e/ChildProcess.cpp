@@ -67,6 +67,29 @@ RunResult runProgram(const std::vector<std::string>& argv, const std::string& cw
     return result;
 }
 
+pid_t startProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+    for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
+    envp.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        int nullFd = open("/dev/null", O_RDWR);
+        dup2(nullFd, STDIN_FILENO);
+        dup2(nullFd, STDOUT_FILENO);
+        dup2(nullFd, STDERR_FILENO);
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    // Also here, so that the group exists before the caller signals it.
+    if (pid > 0) setpgid(pid, pid);
+    return pid;
+}
+
 bool mountedUnder(const std::string& path) {
     std::ifstream mounts("/proc/self/mounts");
     std::string device;

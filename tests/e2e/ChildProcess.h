@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,11 @@ std::vector<std::string> commandFor(const std::string& program);
 // with |env| ("NAME=value") added to this process's environment.
 RunResult runProgram(const std::vector<std::string>& argv, const std::string& cwd = "",
                      const std::vector<std::string>& env = {});
+
+// Starts |argv| (argv[0] a path) in a process group of its own, with
+// |env| added to this process's environment and no input or output; its pid,
+// or -1 when it cannot.
+pid_t startProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
 // Whether anything is mounted at or below |path| (an absolute path).
 bool mountedUnder(const std::string& path);

@@ -22,7 +22,7 @@ void PanelTest::SetUp() {
     char tmpl[] = "/tmp/touchscreen-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    panel_ = std::make_unique<touchpanel::SimulatedPanel>(dir_);
+    panel_ = std::make_unique<PanelProcess>(dir_);
     std::string error;
     ASSERT_TRUE(panel_->start(&error)) << error;
     savedCwd_ = std::filesystem::current_path();

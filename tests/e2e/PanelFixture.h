@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "PanelProcess.h"
+
 // Whether FUSE can be used here; when not, a test must fail under CI (CI set
 // to "true") and may be skipped elsewhere.
 #define REQUIRE_FUSE()                                                     \
@@ -23,16 +25,16 @@ bool inCi();
 
 }  // namespace panelfixture
 
-// A simulated panel mounted at dir_/proc, with the process working in dir_
-// so that the library's own relative paths reach it, as on a device from /.
-// The captured log is cleared once the panel runs.
+// A simulated panel mounted at dir_/proc by a process of its own, with this
+// process working in dir_ so that the library's own relative paths reach it,
+// as on a device from /. The captured log is cleared once the panel runs.
 class PanelTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
 
     std::string dir_;
-    std::unique_ptr<touchpanel::SimulatedPanel> panel_;
+    std::unique_ptr<PanelProcess> panel_;
 
   private:
     std::string savedCwd_;

@@ -9,30 +9,29 @@
 #include "LogCapture.h"
 #include "NodeDir.h"
 #include "NodePaths.h"
-#include "SimulatedPanel.h"
+#include "PanelFixture.h"
+#include "PanelProcess.h"
 #include "StressExpect.h"
 #include "StressRun.h"
 #include "Touchscreen.h"
 
 using ::android::sp;
 using ::touchpanel::Node;
-using ::touchpanel::SimulatedPanel;
 using namespace ::vendor::orvane::hardware::touchscreen::V1_0::implementation;
 
 namespace {
 
-// Its own folder rather than NodeDirTest's: the descriptor count that matters
-// is the one around the calls, taken while the panel is mounted, since the
-// mount itself holds descriptors of libfuse's.
+// Its own folder rather than NodeDirTest's, and the descriptor count taken
+// around the calls, once the panel runs. The panel's own process serves the
+// requests on libfuse's worker threads while sixteen threads here make them.
 class PanelStressTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string problem = SimulatedPanel::fuseProblem();
-        if (!problem.empty()) GTEST_SKIP() << "no FUSE here: " << problem;
+        REQUIRE_FUSE();
         char tmpl[] = "/tmp/touchscreen-panel-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
-        panel_ = std::make_unique<SimulatedPanel>(dir_);
+        panel_ = std::make_unique<PanelProcess>(dir_);
         std::string error;
         ASSERT_TRUE(panel_->start(&error)) << error;
         for (int i = 0; i < 5; ++i) {
@@ -57,7 +56,7 @@ class PanelStressTest : public ::testing::Test {
             &GESTURE_PATH, &BIGPALM_PATH, &EDGE_INHIBITION_PATH, &PENMODE_PATH, &EDGE_GRIDZONE_PATH};
 
     std::string dir_;
-    std::unique_ptr<SimulatedPanel> panel_;
+    std::unique_ptr<PanelProcess> panel_;
     const char* saved_[5] = {};
     std::string paths_[5];
 };
