@@ -99,7 +99,8 @@ int finish(int status) {
 int run(Options& options) {
 #ifndef TOUCHSCREENCTL_NO_SIMULATOR
     touchscreenctl::Simulation simulation;
-    if (options.simulate) {
+    // --version only loads the library: no panel to start.
+    if (options.simulate && options.command != Command::kVersion) {
         std::string simError;
         if (!simulation.start(options.faults, &simError)) {
             fail(simError);
