@@ -45,6 +45,9 @@ void takeOverSignals() {
 void serve(SimulatedPanel& panel, int control, int answers) {
     sigset_t signals = stopSignals();
     int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
+    // With the signals blocked and nothing to take them, only SIGKILL would
+    // end this process: better not to serve at all.
+    if (signalFd < 0) return;
     pollfd fds[] = {{signalFd, POLLIN, 0}, {control, POLLIN, 0}};
     nfds_t count = control >= 0 ? 2 : 1;
     std::string pending;

@@ -16,7 +16,8 @@ void takeOverSignals();
 // Serves until a stop signal arrives, or until |control| ends (whoever drives
 // the panel is gone) or says "stop". With |control| -1 only a signal stops
 // it. Each command line read from |control| is answered on |answers| (see
-// PanelControl.h). Leaves stopping the panel to the caller.
+// PanelControl.h). Returns at once if the signals cannot be taken. Leaves
+// stopping the panel to the caller.
 void serve(SimulatedPanel& panel, int control, int answers);
 
 // Writes |line| and a newline to |fd|; false when it cannot.

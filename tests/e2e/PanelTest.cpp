@@ -1,6 +1,8 @@
 // The simulated panel itself: the driver's contract for input it takes or
-// refuses, the fault syntax, and the program's start and clean stop.
+// refuses, the fault syntax, the control channel, and the program's start
+// and clean stop.
 #include <FaultOption.h>
+#include <PanelControl.h>
 #include <PanelNodes.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -276,56 +278,149 @@ TEST_F(MountedPanelTest, SecondPanelOnTheSameDirectoryIsRefused) {
     EXPECT_EQ(panel_->opens(Node::kBigPalm), 0);
 }
 
-// The program, started as a developer would, with a fault on the command line.
+// The program, started as a developer or a test would, with its standard
+// input and output on pipes here.
 struct Started {
     pid_t pid;
-    std::string readyLine;
+    int in;   // its standard input
+    int out;  // its standard output
 };
 
-Started startPanelProgram(const std::string& dir) {
+Started startPanelProgram(const std::vector<std::string>& args) {
     std::vector<std::string> command = commandFor(PANEL_PATH);
-    command.insert(command.end(), {"--fault", "support_pen:absent", dir});
-    std::vector<char*> args;
-    for (std::string& arg : command) args.push_back(arg.data());
-    args.push_back(nullptr);
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return {-1, ""};
+    command.insert(command.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : command) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int in[2];
+    int out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return {-1, -1, -1};
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        execv(args[0], args.data());
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        execv(argv[0], argv.data());
         _exit(127);
     }
-    close(pipeFds[1]);
-    std::string line;
-    char c;
-    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') line += c;
-    close(pipeFds[0]);
-    return {pid, line};
+    close(in[0]);
+    close(out[1]);
+    return {pid, in[1], out[0]};
 }
 
-TEST(PanelProgramTest, UnmountsCleanlyOnEitherStopSignal) {
+std::string readLine(int fd) {
+    std::string line;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+}
+
+// Its exit status once it has ended, or -1.
+int exitStatus(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string freshDir() {
+    char tmpl[] = "/tmp/touchscreen-panel-XXXXXX";
+    return mkdtemp(tmpl) != nullptr ? tmpl : "";
+}
+
+TEST(PanelProgramTest, UnmountsCleanlyOnEveryStopSignal) {
     REQUIRE_FUSE();
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
-        char tmpl[] = "/tmp/touchscreen-panel-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        std::string dir = tmpl;
-        Started panel = startPanelProgram(dir);
+        std::string dir = freshDir();
+        ASSERT_FALSE(dir.empty());
+        Started panel = startPanelProgram({"--fault", "support_pen:absent", dir});
         ASSERT_GT(panel.pid, 0);
-        EXPECT_EQ(panel.readyLine, "ready " + dir + "/proc");
+        EXPECT_EQ(readLine(panel.out), "ready " + dir + "/proc");
         EXPECT_TRUE(mountedUnder(dir));
         EXPECT_TRUE(std::filesystem::exists(dir + "/proc/game_mode"));
         EXPECT_FALSE(std::filesystem::exists(dir + "/proc/support_pen"));
+        // Without --control its input means nothing: it goes on serving.
+        close(panel.in);
+        EXPECT_TRUE(std::filesystem::exists(dir + "/proc/game_mode"));
 
         kill(panel.pid, signal);
-        int status = 0;
-        ASSERT_EQ(waitpid(panel.pid, &status, 0), panel.pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(exitStatus(panel.pid), 0);
+        close(panel.out);
         EXPECT_FALSE(mountedUnder(dir));
         EXPECT_FALSE(std::filesystem::exists(dir + "/proc"));
         std::filesystem::remove_all(dir);
+    }
+}
+
+TEST(PanelProgramTest, ControlChannelAnswersEachLineAndItsEndStopsThePanel) {
+    REQUIRE_FUSE();
+    std::string dir = freshDir();
+    ASSERT_FALSE(dir.empty());
+    Started panel = startPanelProgram({"--control", dir});
+    ASSERT_GT(panel.pid, 0);
+    ASSERT_EQ(readLine(panel.out), "ready " + dir + "/proc");
+    const std::vector<std::pair<std::string, std::string>> exchanges = {
+            {"text gesture_control", "ok disable\\x0a"},
+            {"opens gesture_control", "ok 0"},
+            {"fault game_mode:text=a\\\\b\\x0a", "ok"},
+            {"text game_mode", "ok a\\\\b\\x0a"},
+            {"fault game_mode:write=EBOGUS", "error bad fault 'game_mode:write=EBOGUS': expected " +
+                                                     std::string(touchpanel::kFaultSyntax)},
+            {"fault game_mode:text=\\q", "error bad escape in 'game_mode:text=\\q'"},
+            {"clear", "ok"},
+            {"text game_mode", "ok 0\\x0a"},
+            {"text proc/game_mode", "error unknown node 'proc/game_mode'"},
+            {"clear now",
+             "error unknown command 'clear now'; commands: fault OPTION, clear, "
+             "text NODE, opens NODE, stop"},
+            {"",
+             "error unknown command ''; commands: fault OPTION, clear, text NODE, "
+             "opens NODE, stop"},
+    };
+    for (const auto& [command, answer] : exchanges) {
+        SCOPED_TRACE(command);
+        std::string line = command + "\n";
+        ASSERT_EQ(write(panel.in, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        EXPECT_EQ(readLine(panel.out), answer);
+    }
+    // Whoever drove it is gone.
+    close(panel.in);
+    EXPECT_EQ(exitStatus(panel.pid), 0);
+    close(panel.out);
+    EXPECT_FALSE(mountedUnder(dir));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/proc"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PanelProgramTest, ControlledPanelThatCannotMountSaysWhyOnItsOutput) {
+    REQUIRE_FUSE();
+    Started panel = startPanelProgram({"--control", "/nonexistent/dir"});
+    ASSERT_GT(panel.pid, 0);
+    std::string line = readLine(panel.out);
+    EXPECT_EQ(line.rfind("error ", 0), 0u) << line;
+    EXPECT_NE(line.find("/nonexistent/dir/proc"), std::string::npos) << line;
+    EXPECT_EQ(exitStatus(panel.pid), 1);
+    close(panel.in);
+    close(panel.out);
+}
+
+TEST(PanelControlTest, EscapedLinesHoldNoNewlineAndComeBackTheSame) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+            {"plain, text = 1", "plain, text = 1"},
+            {"a\nb", "a\\x0ab"},
+            {"back\\slash", "back\\\\slash"},
+            {std::string("\0\x1f\x7f\x80\xff", 5), "\\x00\\x1f\\x7f\x80\xff"},
+            {"\\x41", "\\\\x41"},
+    };
+    for (const auto& [text, line] : cases) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(touchpanel::escapeLine(text), line);
+        std::string back;
+        ASSERT_TRUE(touchpanel::unescapeLine(line, &back));
+        EXPECT_EQ(back, text);
+    }
+    for (const char* bad : {"\\", "a\\", "\\x4", "\\xg0", "\\n"}) {
+        std::string back;
+        EXPECT_FALSE(touchpanel::unescapeLine(bad, &back)) << bad;
     }
 }
 

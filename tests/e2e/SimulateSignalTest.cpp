@@ -3,13 +3,13 @@
 // process, mount or directory behind.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -35,41 +35,63 @@ struct Signal {
 constexpr Signal kSignals[] = {
         {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGKILL, "SIGKILL"}};
 
-// Waits for every process of this one's, including the orphans it adopts;
-// false when some are still running at |deadline|.
-bool reapAll(Clock::time_point deadline) {
-    while (true) {
-        pid_t pid = waitpid(-1, nullptr, WNOHANG);
-        if (pid < 0 && errno == ECHILD) return true;
-        if (pid > 0) continue;
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Every process started for one test carries this in its environment, and
+// so do the processes they start: the panel, fusermount3's helpers.
+constexpr char kMarker[] = "TOUCHSCREEN_SIGNAL_TEST_RUN=";
+
+// Whether a process still runs with |entry| in its environment.
+bool anyProcessWith(const std::string& entry) {
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream environ(process.path() / "environ");
+        std::string variable;
+        while (std::getline(environ, variable, '\0')) {
+            if (variable == entry) return true;
+        }
     }
+    return false;
+}
+
+// Waits until no process with |entry| is left; false when some still are at
+// |deadline|. Processes whose parent died go to init, not here, so they are
+// found by their environment (this also works under the cross build's
+// emulator, which has no child subreapers).
+bool noneLeft(const std::string& entry, Clock::time_point deadline) {
+    while (anyProcessWith(entry)) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 class SimulateSignalTest : public ::testing::Test {
   protected:
     void SetUp() override {
         REQUIRE_FUSE();
-        // A panel whose tool died is adopted here rather than by init, so
-        // that the test can wait for it.
-        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
         char tmpl[] = "/tmp/touchscreenctl-signal-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         tmp_ = tmpl;
+        marker_ = kMarker + tmp_;
     }
 
     void TearDown() override {
-        prctl(PR_SET_CHILD_SUBREAPER, 0);
         if (tmp_.empty()) return;
         std::error_code ignored;
         std::filesystem::remove_all(tmp_, ignored);
     }
 
+    // Waits for |pid| until |deadline|; false when it still runs then.
+    static bool waitUntil(pid_t pid, Clock::time_point deadline, int* status) {
+        while (waitpid(pid, status, WNOHANG) == 0) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
     pid_t startTool() {
         std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
         argv.insert(argv.end(), {"-q", "--simulate", "status"});
-        return startProgram(argv, {"TMPDIR=" + tmp_});
+        return startProgram(argv, {"TMPDIR=" + tmp_, marker_});
     }
 
     // How long a run takes when nothing stops it.
@@ -77,13 +99,14 @@ class SimulateSignalTest : public ::testing::Test {
         auto started = Clock::now();
         pid_t tool = startTool();
         int status = 0;
-        EXPECT_EQ(waitpid(tool, &status, 0), tool);
+        EXPECT_TRUE(waitUntil(tool, started + kWatchdog, &status));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        EXPECT_TRUE(reapAll(Clock::now() + kWatchdog));
+        EXPECT_TRUE(noneLeft(marker_, Clock::now() + kWatchdog));
         return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
     }
 
     std::string tmp_;
+    std::string marker_;
 };
 
 TEST_F(SimulateSignalTest, RandomlySignalledRunsLeaveNothingBehind) {
@@ -106,16 +129,30 @@ TEST_F(SimulateSignalTest, RandomlySignalledRunsLeaveNothingBehind) {
         kill(-tool, signal.number);
         auto deadline = Clock::now() + kWatchdog;
         int status = 0;
-        while (waitpid(tool, &status, WNOHANG) == 0 && Clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(reapAll(deadline)) << "a process still runs 5 s after the signal";
+        bool ended = waitUntil(tool, deadline, &status);
+        if (!ended) kill(tool, SIGKILL);
+        ASSERT_TRUE(ended && noneLeft(marker_, deadline))
+                << "a process still runs 5 s after the signal";
         EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal.number) ||
                     (WIFEXITED(status) && WEXITSTATUS(status) == 0))
                 << "wait status " << status << ": expected the signal, or success";
         EXPECT_FALSE(mountedUnder(tmp_)) << "a mount left under " << tmp_;
         ASSERT_TRUE(std::filesystem::is_empty(tmp_)) << "left behind in " << tmp_;
     }
+}
+
+// The tool and its panel change directories, so a relative TMPDIR must
+// still name the directory the run began in.
+TEST_F(SimulateSignalTest, RelativeTmpdirIsLeftEmpty) {
+    std::filesystem::path tmp(tmp_);
+    std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
+    argv.insert(argv.end(), {"-q", "--simulate", "set", "big-palm", "2"});
+    RunResult result =
+            runProgram(argv, tmp.parent_path(), {"TMPDIR=" + tmp.filename().string(), marker_});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(noneLeft(marker_, Clock::now() + kWatchdog));
+    EXPECT_FALSE(mountedUnder(tmp_));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp_)) << "left behind in " << tmp_;
 }
 
 }  // namespace

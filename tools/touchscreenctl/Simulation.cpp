@@ -4,6 +4,7 @@
 #include <SimulatedPanel.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,9 +47,9 @@ class StopSignalsBlocked {
   public:
     StopSignalsBlocked() {
         sigset_t signals = stopSignals();
-        sigprocmask(SIG_BLOCK, &signals, &saved_);
+        pthread_sigmask(SIG_BLOCK, &signals, &saved_);
     }
-    ~StopSignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    ~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
     StopSignalsBlocked(const StopSignalsBlocked&) = delete;
     StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
@@ -79,7 +80,7 @@ void onStopSignal(int signal) {
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
-    raise(signal);
+    (void)raise(signal);
 }
 
 void installHandlers() {
@@ -115,24 +116,26 @@ std::string readLine(int fd) {
 }
 
 // A fresh directory under $TMPDIR (or /tmp), as an absolute path: the tool
-// and the panel both change their working directories.
-bool makeTempDir(std::string* dir, std::string* error) {
+// and the panel both change their working directories. Empty, with |error|
+// set, when it cannot be made.
+std::string makeTempDir(std::string* error) {
     const char* tmp = getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): no thread sets it
     std::string pattern =
             std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/touchscreenctl.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
+    std::string made = pattern;
+    if (mkdtemp(made.data()) == nullptr) {
         *error = "cannot make a temporary directory from " + pattern + ": " + errnoText(errno);
-        return false;
+        return "";
     }
-    char* real = realpath(pattern.c_str(), nullptr);
+    char* real = realpath(made.c_str(), nullptr);
     if (real == nullptr) {
-        *error = "cannot resolve the temporary directory " + pattern + ": " + errnoText(errno);
-        rmdir(pattern.c_str());
-        return false;
+        *error = "cannot resolve the temporary directory " + made + ": " + errnoText(errno);
+        rmdir(made.c_str());
+        return "";
     }
-    *dir = real;
+    std::string dir = real;
     free(real);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own buffer
-    return true;
+    return dir;
 }
 
 // The forked child: makes the directory, serves the panel there until the
@@ -150,9 +153,9 @@ bool makeTempDir(std::string* dir, std::string* error) {
     dup2(null, STDOUT_FILENO);
     // Still blocked from the tool's start; they stop serve from now on.
     touchpanel::takeOverSignals();
-    std::string dir;
     std::string error;
-    if (!makeTempDir(&dir, &error)) {
+    std::string dir = makeTempDir(&error);
+    if (dir.empty()) {
         touchpanel::writeLine(answers, "error " + error);
         _exit(1);
     }
