@@ -11,9 +11,9 @@
 
 namespace touchscreenctl {
 
-const char kNotExposed[] = "the driver does not expose this node";
-
 namespace {
+
+constexpr char kNotExposed[] = "the driver does not expose this node";
 
 constexpr mode_t kPermissionMask = 0777;
 

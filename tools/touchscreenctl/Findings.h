@@ -7,7 +7,4 @@ namespace touchscreenctl {
 // Fills |report|'s findings, each with its fix, from what checkNode saw.
 void judgeNode(NodeReport* report);
 
-// "the driver does not expose this node"
-extern const char kNotExposed[];
-
 }  // namespace touchscreenctl
