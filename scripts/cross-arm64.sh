@@ -20,6 +20,7 @@ CROSS_PACKAGES=(
     android-liblog-dev:arm64 android-libutils-dev:arm64
     libgtest-dev:arm64 libgmock-dev:arm64
     libfuse3-dev:arm64 fuse3
+    libselinux1-dev:arm64
 )
 
 as_root() {

@@ -15,6 +15,11 @@ BASE_PACKAGES+=("${BENCH_PACKAGES[@]}")
 FUSE_PACKAGES=(libfuse3-dev fuse3)
 BASE_PACKAGES+=("${FUSE_PACKAGES[@]}")
 
+# touchscreenctl doctor reads the nodes' SELinux labels; its tests parse its
+# JSON with a real parser (header-only, so it serves the arm64 build as well).
+TOOL_PACKAGES=(libselinux1-dev nlohmann-json3-dev)
+BASE_PACKAGES+=("${TOOL_PACKAGES[@]}")
+
 # The sanitizer, fuzzing, memcheck and lint runs (clang's runtimes carry
 # libFuzzer and the sanitizers; setarch comes with util-linux).
 QUALITY_PACKAGES=(clang libclang-rt-14-dev clang-tidy clang-format valgrind)

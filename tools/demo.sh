@@ -21,14 +21,13 @@ step() {
 }
 
 # Runs touchscreenctl against the panel and shows what it printed. Lines such
-# as "touchscreenctl I ... write_int success ..." are the HAL's own log,
-# which liblog prints on stderr on a development machine.
+# as "I: write_int success ..." are the HAL's own log, one line each with its
+# priority, which the tool prints on stderr.
 ctl() {
     printf '%s$ touchscreenctl %s%s\n' "$DIM" "$*" "$OFF"
     local out status=0
     out="$("$CTL" "$@" 2>&1)" || status=$?
-    # liblog ends each line with one more newline of its own.
-    printf '%s\n' "$out" | sed '/^$/d; s/^/  /'
+    printf '%s\n' "$out" | sed 's/^/  /'
     [ "$status" -eq 0 ] || printf '  %s(exit status %d)%s\n' "$DIM" "$status" "$OFF"
 }
 
@@ -79,11 +78,19 @@ ctl --root "$DIR" get pen
 ctl --root "$DIR" set edge-grid-zone "0,0,100,200"
 ctl --root "$DIR" get edge-grid-zone
 
-step "A value the driver refuses: big-palm has modes 0 to 2 only (errno 22 is EINVAL)"
+step "A value the driver refuses: big-palm has modes 0 to 2 only; the tool says why"
 ctl --root "$DIR" set big-palm 7
 
-step "An injected fault: a fresh panel whose game_mode node fails writes with EIO (errno 5)"
-ctl --simulate --fault game_mode:write=EIO set big-palm 1
+step "An injected fault: a fresh panel whose game_mode node fails writes with EIO"
+ctl -q --simulate --fault game_mode:write=EIO set big-palm 1
+
+step "doctor: what keeps the service from each node, and the fix"
+echo "A fresh panel whose game_mode is read-only (as a driver makes its nodes) and"
+echo "whose support_pen reads back a text the HAL does not know."
+ctl -q --simulate --fault game_mode:read-only --fault support_pen:text=on doctor
+
+step "doctor --write on the first panel: every documented value, then each node as it was"
+ctl -q --root "$DIR" doctor --write
 
 step "Status again: the first panel kept every setting, and big-palm is still 2"
 ctl --root "$DIR" -q status

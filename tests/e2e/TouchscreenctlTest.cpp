@@ -1,13 +1,19 @@
 // touchscreenctl run as a program: against a panel this process serves, and
 // with --simulate against one of its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "PanelFixture.h"
+#include "ToolProcess.h"
 
 namespace {
 
@@ -120,66 +126,103 @@ struct HalFailure {
     FaultPoint point;
     int err;  // 0: no fault, the driver itself refuses
     std::string out;
-    std::vector<std::string> errLines;
+    std::string error;  // the tool's own line, the HAL's reason in it
 };
 
-TEST_F(TouchscreenctlTest, HalFailuresExitOneWithTheFailingLogLine) {
+// With -q the log is hidden, yet the tool's own line still says why.
+TEST_F(TouchscreenctlTest, HalFailuresExitOneAndSayWhyEvenWhenQuiet) {
     const std::vector<HalFailure> cases = {
             {{"set", "big-palm", "7"},
              Node::kBigPalm,
              FaultPoint::kOpen,
              0,
              "",
-             {"write_int failed to write proc/game_mode, errno = 22",
-              "touchscreenctl: the HAL failed to set big-palm to 7"}},
+             "cannot set big-palm to 7: write_int failed to write proc/game_mode, errno = 22 "
+             "(EINVAL: Invalid argument)"},
             {{"set", "edge-inhibition", "-1"},
              Node::kEdgeInhibition,
              FaultPoint::kOpen,
              0,
              "",
-             {"write_int failed to write proc/panel_direction, errno = 22"}},
+             "cannot set edge-inhibition to -1: write_int failed to write proc/panel_direction, "
+             "errno = 22 (EINVAL: Invalid argument)"},
             {{"set", "double-gesture", "on"},
              Node::kGesture,
              FaultPoint::kAbsent,
              ENOENT,
              "",
-             {"write_int failed to open proc/gesture_control, errno = 2"}},
+             "cannot set double-gesture to on: write_int failed to open proc/gesture_control, "
+             "errno = 2 (ENOENT: No such file or directory)"},
+            // The pen's notice is an error line too; the failure comes after it.
             {{"set", "pen", "c"},
              Node::kPen,
              FaultPoint::kWrite,
              EIO,
              "",
-             {"Now the pen is C", "edge_gridzone failed to write proc/support_pen, errno = 5"}},
+             "cannot set pen to c: edge_gridzone failed to write proc/support_pen, errno = 5 "
+             "(EIO: Input/output error)"},
             {{"get", "big-palm"},
              Node::kBigPalm,
              FaultPoint::kRead,
              EACCES,
              "big-palm: unreadable (code -2)\n",
-             {"failed to read proc/game_mode, errno = 13"}},
+             "cannot get big-palm: failed to read proc/game_mode, errno = 13 "
+             "(EACCES: Permission denied)"},
             {{"get", "edge-grid-zone"},
              Node::kGridZone,
              FaultPoint::kOpen,
              EIO,
              "edge-grid-zone: unreadable \"fail to getEdgeGridZone\"\n",
-             {"failed to open proc/edge_grid_zone, errno = 5"}},
+             "cannot get edge-grid-zone: failed to open proc/edge_grid_zone, errno = 5 "
+             "(EIO: Input/output error)"},
             {{"set", "edge-grid-zone", "1,2"},
              Node::kGridZone,
              FaultPoint::kWrite,
              ENOSPC,
              "",
-             {"edge_gridzone failed to write proc/edge_grid_zone, errno = 28"}},
+             "cannot set edge-grid-zone to \"1,2\": edge_gridzone failed to write "
+             "proc/edge_grid_zone, errno = 28 (ENOSPC: No space left on device)"},
     };
     for (const HalFailure& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         panel_->clearFaults();
         if (c.err != 0) panel_->setFault(c.node, c.point, c.err);
-        RunResult result = run(c.args);
+        std::vector<std::string> quiet = c.args;
+        quiet.insert(quiet.begin(), "-q");
+        RunResult result = run(quiet);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, c.out);
-        for (const std::string& line : c.errLines) {
-            EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
-        }
+        EXPECT_EQ(result.err, "touchscreenctl: " + c.error + "\n");
     }
+}
+
+TEST_F(TouchscreenctlTest, UnrecognisedTextSaysWhichNode) {
+    panel_->setFault({Node::kGesture, FaultPoint::kText, 0, "maybe\n"});
+    RunResult result = run({"-q", "get", "double-gesture"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "double-gesture: unrecognised (code -1)\n");
+    EXPECT_EQ(result.err,
+              "touchscreenctl: cannot get double-gesture: the HAL does not recognise the text of "
+              "proc/gesture_control\n");
+}
+
+// liblog's own host logger left one or two empty lines after each.
+TEST_F(TouchscreenctlTest, LogLinesAreOneCleanLineEachWithThePriority) {
+    RunResult result = run({"set", "big-palm", "7"});
+    EXPECT_EQ(result.err,
+              "E: write_int failed to write proc/game_mode, errno = 22\n"
+              "touchscreenctl: cannot set big-palm to 7: write_int failed to write "
+              "proc/game_mode, errno = 22 (EINVAL: Invalid argument)\n");
+    RunResult status = run({"status"});
+    EXPECT_EQ(lineCount(status.err), 5u) << status.err;
+    EXPECT_EQ(status.err.find("\n\n"), std::string::npos) << status.err;
+    EXPECT_EQ(status.err.rfind("I: success to read proc/gesture_control, value disable\n", 0), 0u)
+            << status.err;
+    // -v adds the time, the pid and the tid before the priority.
+    RunResult verbose = run({"-v", "get", "big-palm"});
+    std::regex timed(R"(\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} +\d+ +\d+ I: success to read )"
+                     R"(proc/game_mode, value 0\n)");
+    EXPECT_TRUE(std::regex_match(verbose.err, timed)) << verbose.err;
 }
 
 TEST_F(TouchscreenctlTest, StatusReportsEveryFeatureEvenWhenOneFails) {
@@ -188,15 +231,92 @@ TEST_F(TouchscreenctlTest, StatusReportsEveryFeatureEvenWhenOneFails) {
     EXPECT_EQ(status.exitCode, 1);
     EXPECT_EQ(lineCount(status.out), 5u) << status.out;
     EXPECT_NE(status.out.find("pen: unreadable (code -2)\n"), std::string::npos) << status.out;
+    EXPECT_EQ(status.err,
+              "touchscreenctl: cannot get pen: failed to open proc/support_pen, errno = 2 "
+              "(ENOENT: No such file or directory)\n");
 }
 
-TEST_F(TouchscreenctlTest, QuietLeavesOnlyTheToolsOwnMessage) {
-    RunResult result = run({"-q", "set", "big-palm", "7"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "touchscreenctl: the HAL failed to set big-palm to 7\n");
+TEST_F(TouchscreenctlTest, QuietHidesTheLogOnly) {
     RunResult get = run({"--quiet", "get", "big-palm"});
     EXPECT_EQ(get.exitCode, 0);
     EXPECT_EQ(get.err, "");
+}
+
+// Tool options before the command, the command's own after it, and "--"
+// ends both, so that a value may look like an option.
+TEST_F(TouchscreenctlTest, OptionsGoByTheirPlace) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+            {{"-q", "set", "edge-grid-zone", "--", "-q"}, "-q"},
+            {{"-q", "set", "edge-grid-zone", "-q"}, "-q"},
+            {{"-q", "set", "edge-grid-zone", "--", "--"}, "--"},
+            {{"-q", "set", "edge-grid-zone", "--json"}, "--json"},
+            {{"-q", "--", "set", "edge-grid-zone", "-v"}, "-v"},
+    };
+    for (const auto& [args, zone] : cases) {
+        SCOPED_TRACE(zone);
+        RunResult result = run(args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(panel_->text(Node::kGridZone), zone);
+    }
+    // A negative number after the command is still a value.
+    RunResult negative = run({"-q", "set", "edge-inhibition", "-1"});
+    EXPECT_EQ(negative.err.rfind("touchscreenctl: cannot set edge-inhibition to -1: ", 0), 0u)
+            << negative.err;
+    RunResult json = run({"-q", "get", "big-palm", "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"features\": [", 0), 0u) << json.out;
+    EXPECT_EQ(run({"-q", "get", "--json", "big-palm"}).out, json.out);
+}
+
+// FUSE never sees a write of nothing; the HAL truthfully reports success.
+TEST_F(TouchscreenctlTest, EmptyZoneOnTheSimulatedPanelSaysItKeepsItsZone) {
+    ASSERT_EQ(run({"-q", "set", "edge-grid-zone", "1,2"}).exitCode, 0);
+    RunResult result = run({"-q", "set", "edge-grid-zone", ""});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "set edge-grid-zone to \"\"\n"
+              "note: an empty write never reaches a FUSE file system such as the simulated "
+              "panel, so its zone is unchanged\n");
+    EXPECT_EQ(panel_->text(Node::kGridZone), "1,2");
+}
+
+TEST_F(TouchscreenctlTest, JsonCarriesWhatTheTableShows) {
+    panel_->setFault(Node::kPen, FaultPoint::kAbsent);
+    ASSERT_EQ(run({"-q", "set", "edge-grid-zone", "a\"b\\\n\x01\xc3\xa9"}).exitCode, 0);
+    ASSERT_EQ(run({"-q", "set", "big-palm", "2"}).exitCode, 0);
+    RunResult table = run({"-q", "status"});
+    RunResult json = run({"-q", "status", "--json"});
+    EXPECT_EQ(json.exitCode, table.exitCode);
+    EXPECT_EQ(json.err, table.err);
+    nlohmann::json parsed = nlohmann::json::parse(json.out);
+    const auto& features = parsed.at("features");
+    ASSERT_EQ(features.size(), kAllFeatures.size());
+    const std::vector<std::pair<std::string, int>> codes = {
+            {"proc/gesture_control", 0}, {"proc/game_mode", 2},      {"proc/panel_direction", 0},
+            {"proc/support_pen", -2},    {"proc/edge_grid_zone", 0},
+    };
+    std::istringstream lines(table.out);
+    for (size_t i = 0; i < features.size(); ++i) {
+        const auto& feature = features[i];
+        SCOPED_TRACE(kAllFeatures[i]);
+        EXPECT_EQ(feature.at("name"), kAllFeatures[i]);
+        EXPECT_EQ(feature.at("node"), codes[i].first);
+        EXPECT_EQ(feature.at("code"), codes[i].second);
+        std::string line;
+        std::getline(lines, line);
+        if (kAllFeatures[i] == "edge-grid-zone") {
+            EXPECT_EQ(feature.at("text"), "a\"b\\\n\x01\u00c3\u00a9");
+            EXPECT_EQ(feature.at("meaning"), "zone text");
+        } else {
+            EXPECT_FALSE(feature.contains("text"));
+            std::string meaning = feature.at("meaning");
+            EXPECT_EQ(line, kAllFeatures[i] + ": " + meaning + " (code " +
+                                    std::to_string(feature.at("code").get<int>()) + ")");
+        }
+    }
+    nlohmann::json one = nlohmann::json::parse(run({"-q", "get", "pen", "--json"}).out);
+    ASSERT_EQ(one.at("features").size(), 1u);
+    EXPECT_EQ(one.at("features")[0], features[3]);
 }
 
 struct UsageError {
@@ -227,13 +347,22 @@ TEST_F(TouchscreenctlTest, UsageErrorsExitTwoWithOneLineAndTouchNoNode) {
             {{"set", "pen", "a"}, "pen takes off, b or c, not 'a'"},
             {{"set", "pen", "c", "1"}, "unexpected '1' after 'set'"},
             {{"status", "now"}, "unexpected 'now' after 'status'"},
-            {{}, "missing command; commands: status, get FEATURE, set FEATURE VALUE"},
+            {{}, "missing command; commands: status, get FEATURE, set FEATURE VALUE, doctor"},
             {{"reset"}, "unknown command 'reset'"},
-            {{"--verbose", "status"}, "unknown option '--verbose'"},
+            {{"--loud", "status"}, "unknown option '--loud'"},
             {{"--fault", "game_mode:write=EIO", "status"}, "--fault needs --simulate"},
             {{"--fault", "game_mode:write=EWHAT", "status"}, "bad fault 'game_mode:write=EWHAT'"},
-            {{"status", "--library"}, "--library needs a value"},
+            {{"--library"}, "--library needs a value"},
+            {{"--library", "", "status"}, "--library needs a path, not an empty text"},
             {{"--simulate", "status"}, "--root and --simulate exclude each other"},
+            {{"status", "-q"},
+             "unknown option '-q' for 'status'; its options: --json (the tool's options come "
+             "before the command)"},
+            {{"get", "--write", "pen"}, "unknown option '--write' for 'get'; its options: --json"},
+            {{"doctor", "--fix"},
+             "unknown option '--fix' for 'doctor'; its options: --json, --write"},
+            {{"doctor", "now"}, "unexpected 'now' after 'doctor'"},
+            {{"--version", "status"}, "unexpected 'status' after --version"},
     };
     for (const UsageError& c : cases) {
         std::string joined;
@@ -255,7 +384,60 @@ TEST(TouchscreenctlProgramTest, HelpNamesEveryFeatureAndTheExitStatus) {
     for (const std::string& feature : kAllFeatures) {
         EXPECT_NE(help.out.find("  " + feature + " "), std::string::npos) << feature;
     }
-    EXPECT_NE(help.out.find("Exit status: 0 success, 1"), std::string::npos);
+    EXPECT_NE(help.out.find("Exit status: 0 success"), std::string::npos);
+    EXPECT_NE(help.out.find("  doctor [--json] [--write]"), std::string::npos);
+}
+
+TEST(TouchscreenctlProgramTest, VersionNamesTheToolTheInterfaceAndTheLibrary) {
+    RunResult version = touchscreenctl({"--version"});
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out,
+              "touchscreenctl 1.1\n"
+              "interface vendor.orvane.hardware.touchscreen@1.0::ITouchscreen\n"
+              "library " TOUCHSCREEN_IMPL_PATH "\n");
+}
+
+// Resolved before the tool changes into --root, where it would name nothing.
+TEST(TouchscreenctlProgramTest, RelativeLibraryIsTakenFromWhereTheToolRan) {
+    std::filesystem::path impl = TOUCHSCREEN_IMPL_PATH;
+    std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
+    argv.insert(argv.end(),
+                {"--library", impl.filename().string(), "--root", "/nonexistent-dir", "--version"});
+    RunResult relative = runProgram(argv, impl.parent_path().string());
+    EXPECT_EQ(relative.exitCode, 0) << relative.err;
+    EXPECT_NE(relative.out.find("library " TOUCHSCREEN_IMPL_PATH "\n"), std::string::npos)
+            << relative.out;
+    argv = commandFor(TOUCHSCREENCTL_PATH);
+    argv.insert(argv.end(),
+                {"--library", "service/" + impl.filename().string(), "--simulate", "-q", "status"});
+    std::filesystem::path buildDir = impl.parent_path().parent_path();
+    if (!touchpanel::SimulatedPanel::fuseProblem().empty()) return;
+    RunResult status = runProgram(argv, buildDir.string());
+    EXPECT_EQ(status.exitCode, 0) << status.err;
+}
+
+// A full disk or a reader that went away is a failure, not success.
+TEST(TouchscreenctlProgramTest, OutputThatCannotBeWrittenExitsOne) {
+    int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
+    argv.push_back("--help");
+    SpawnOptions toFull;
+    toFull.stdoutFd = full;
+    RunResult onFull = runTool(argv, toFull);
+    close(full);
+    EXPECT_EQ(onFull.exitCode, 1);
+    EXPECT_EQ(onFull.err, "touchscreenctl: cannot write the output: No space left on device\n");
+
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    close(ends[0]);
+    SpawnOptions toClosed;
+    toClosed.stdoutFd = ends[1];
+    RunResult onClosed = runTool(argv, toClosed);
+    close(ends[1]);
+    EXPECT_EQ(onClosed.exitCode, 1);
+    EXPECT_EQ(onClosed.err, "touchscreenctl: cannot write the output: Broken pipe\n");
 }
 
 TEST(TouchscreenctlProgramTest, UnloadableLibraryOrRootExitsOne) {
@@ -321,6 +503,20 @@ TEST_F(SimulateTest, InjectedFaultsReachTheHal) {
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
     }
+}
+
+TEST_F(SimulateTest, DoctorFindsTheInjectedFaults) {
+    RunResult clean = simulate({"-q", "doctor", "--write"});
+    EXPECT_EQ(clean.exitCode, 0) << clean.out << clean.err;
+    RunResult faulty = simulate({"-q", "--fault", "game_mode:inaccessible", "--fault",
+                                 "support_pen:text=2", "doctor", "--json"});
+    EXPECT_EQ(faulty.exitCode, 1) << faulty.err;
+    nlohmann::json report = nlohmann::json::parse(faulty.out);
+    std::vector<std::string> troubled;
+    for (const auto& node : report.at("nodes")) {
+        if (!node.at("findings").empty()) troubled.push_back(node.at("node"));
+    }
+    EXPECT_EQ(troubled, (std::vector<std::string>{"proc/game_mode", "proc/support_pen"}));
 }
 
 }  // namespace

@@ -1,10 +1,124 @@
 #include "CommandLine.h"
 
+#include <cstring>
+
 namespace touchscreenctl {
 
 namespace {
 
-constexpr char kCommands[] = "status, get FEATURE, set FEATURE VALUE";
+constexpr char kCommands[] = "status, get FEATURE, set FEATURE VALUE, doctor";
+constexpr char kToolOptions[] =
+        "--library PATH, --root DIR, --simulate, --fault FAULT, -q, -v, --version, --help";
+#ifdef TOUCHSCREENCTL_NO_SIMULATOR
+constexpr char kHostOnly[] = " needs the simulated panel, which only the host build has";
+#endif
+
+using ApplyOption = bool (*)(Options* options, const std::string& value, std::string* error);
+
+struct ToolOption {
+    const char* shortName;  // or nullptr
+    const char* longName;
+    bool takesValue;
+    ApplyOption apply;
+};
+
+bool setLibrary(Options* options, const std::string& value, std::string* error) {
+    if (value.empty()) {
+        *error = "--library needs a path, not an empty text";
+        return false;
+    }
+    options->library = value;
+    return true;
+}
+
+bool setRoot(Options* options, const std::string& value, std::string* error) {
+    if (value.empty()) {
+        *error = "--root needs a directory, not an empty text";
+        return false;
+    }
+    options->root = value;
+    return true;
+}
+
+bool setSimulate(Options* options, const std::string& /*value*/, std::string* error) {
+#ifdef TOUCHSCREENCTL_NO_SIMULATOR
+    (void)options;
+    *error = std::string("--simulate") + kHostOnly;
+    return false;
+#else
+    options->simulate = true;
+    (void)error;
+    return true;
+#endif
+}
+
+bool addFault(Options* options, const std::string& value, std::string* error) {
+#ifdef TOUCHSCREENCTL_NO_SIMULATOR
+    (void)options;
+    (void)value;
+    *error = std::string("--fault") + kHostOnly;
+    return false;
+#else
+    touchpanel::Fault fault;
+    if (!touchpanel::parseFault(value, &fault, error)) return false;
+    options->faults.push_back(fault);
+    return true;
+#endif
+}
+
+bool setQuiet(Options* options, const std::string& /*value*/, std::string* /*error*/) {
+    options->quiet = true;
+    return true;
+}
+
+bool setVerbose(Options* options, const std::string& /*value*/, std::string* /*error*/) {
+    options->verbose = true;
+    return true;
+}
+
+bool setVersion(Options* options, const std::string& /*value*/, std::string* /*error*/) {
+    options->command = Command::kVersion;
+    return true;
+}
+
+constexpr ToolOption kToolOptionTable[] = {
+        {nullptr, "--library", true, setLibrary},    {nullptr, "--root", true, setRoot},
+        {nullptr, "--simulate", false, setSimulate}, {nullptr, "--fault", true, addFault},
+        {"-q", "--quiet", false, setQuiet},          {"-v", "--verbose", false, setVerbose},
+        {nullptr, "--version", false, setVersion},
+};
+
+const ToolOption* findToolOption(const std::string& arg) {
+    for (const ToolOption& option : kToolOptionTable) {
+        if (arg == option.longName || (option.shortName != nullptr && arg == option.shortName)) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+struct CommandInfo {
+    const char* name;
+    Command command;
+    size_t words;         // the command's own words, the command included
+    const char* options;  // what it takes after it, for messages, or nullptr
+    bool takesJson;
+    bool takesWrite;
+};
+
+constexpr CommandInfo kCommandTable[] = {
+        {"status", Command::kStatus, 1, "--json", true, false},
+        {"get", Command::kGet, 2, "--json", true, false},
+        {"set", Command::kSet, 3, nullptr, false, false},
+        {"doctor", Command::kDoctor, 1, "--json, --write", true, true},
+};
+
+const CommandInfo* findCommand(const std::string& name) {
+    for (const CommandInfo& info : kCommandTable) {
+        if (name == info.name) return &info;
+    }
+    return nullptr;
+}
 
 bool parseFeature(const std::string& name, Feature* feature, std::string* error) {
     if (featureByName(name, feature)) return true;
@@ -12,29 +126,50 @@ bool parseFeature(const std::string& name, Feature* feature, std::string* error)
     return false;
 }
 
-bool parseCommand(const std::vector<std::string>& words, Options* options, std::string* error) {
-    if (words.empty()) {
+// A command's own options come after it, up to a "--"; a command that takes a
+// VALUE takes any word as it, so a negative number or a zone "-q" passes.
+bool splitCommandWords(const CommandInfo& info, const std::vector<std::string>& args,
+                       Options* options, std::vector<std::string>* words, std::string* error) {
+    bool optionsEnded = false;
+    for (const std::string& arg : args) {
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && info.takesJson && arg == "--json") {
+            options->json = true;
+        } else if (!optionsEnded && info.takesWrite && arg == "--write") {
+            options->write = true;
+        } else if (!optionsEnded && info.command != Command::kSet && arg.size() > 1 &&
+                   arg[0] == '-') {
+            *error = "unknown option '" + arg + "' for '" + info.name +
+                     "'; its options: " + (info.options != nullptr ? info.options : "none") +
+                     " (the tool's options come before the command)";
+            return false;
+        } else {
+            words->push_back(arg);
+        }
+    }
+    return true;
+}
+
+bool parseCommand(const std::vector<std::string>& args, Options* options, std::string* error) {
+    if (args.empty()) {
         *error = std::string("missing command; commands: ") + kCommands;
         return false;
     }
-    const std::string& command = words[0];
-    size_t expected = 0;
-    if (command == "status") {
-        options->command = Command::kStatus;
-        expected = 1;
-    } else if (command == "get") {
-        options->command = Command::kGet;
-        expected = 2;
-    } else if (command == "set") {
-        options->command = Command::kSet;
-        expected = 3;
-    } else {
-        *error = "unknown command '" + command + "'; commands: " + kCommands;
+    const CommandInfo* info = findCommand(args[0]);
+    if (info == nullptr) {
+        *error = "unknown command '" + args[0] + "'; commands: " + kCommands;
         return false;
     }
-    bool named = options->command != Command::kStatus && words.size() > 1;
+    options->command = info->command;
+    std::vector<std::string> words = {args[0]};
+    if (!splitCommandWords(*info, {args.begin() + 1, args.end()}, options, &words, error)) {
+        return false;
+    }
+    const std::string& command = words[0];
+    bool named = info->words > 1 && words.size() > 1;
     if (named && !parseFeature(words[1], &options->feature, error)) return false;
-    if (words.size() < expected) {
+    if (words.size() < info->words) {
         if (words.size() == 1) {
             *error = "'" + command + "' needs a FEATURE; features: " + kFeatureList;
         } else {
@@ -42,8 +177,8 @@ bool parseCommand(const std::vector<std::string>& words, Options* options, std::
         }
         return false;
     }
-    if (words.size() > expected) {
-        *error = "unexpected '" + words[expected] + "' after '" + command +
+    if (words.size() > info->words) {
+        *error = "unexpected '" + words[info->words] + "' after '" + command +
                  "'; commands: " + kCommands;
         return false;
     }
@@ -52,17 +187,36 @@ bool parseCommand(const std::vector<std::string>& words, Options* options, std::
     return parseSetting(options->feature, words[2], &options->setting, error);
 }
 
+bool checkCombination(const Options& options, std::string* error) {
+#ifndef TOUCHSCREENCTL_NO_SIMULATOR
+    if (!options.faults.empty() && !options.simulate) {
+        *error = "--fault needs --simulate";
+        return false;
+    }
+#endif
+    if (options.simulate && options.root != "/") {
+        *error = "--root and --simulate exclude each other";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const char kHelpText[] =
-        "usage: touchscreenctl [OPTIONS] COMMAND\n"
+        "usage: touchscreenctl [OPTIONS] COMMAND [COMMAND OPTIONS]\n"
         "\n"
         "Loads the touchscreen HAL as the platform's passthrough loader does and calls it.\n"
         "\n"
         "Commands:\n"
-        "  status                 every feature, in words and with the HAL's code\n"
-        "  get FEATURE            one feature\n"
+        "  status [--json]        every feature, in words and with the HAL's code\n"
+        "  get FEATURE [--json]   one feature\n"
         "  set FEATURE VALUE      switch one feature\n"
+        "  doctor [--json] [--write]\n"
+        "                         check each node as the service would use it: kind,\n"
+        "                         owner, mode, SELinux label, text; with --write also set\n"
+        "                         each documented value and restore the node afterwards\n"
+        "  -- ends the options: set edge-grid-zone -- -q sets the zone to -q.\n"
         "\n"
         "Features and the values set takes:\n"
         "  double-gesture         on | off\n"
@@ -72,64 +226,59 @@ const char kHelpText[] =
         "  edge-grid-zone         any text, passed on unchanged\n"
         "Integers reach the HAL unchanged; they must fit in 32 bits.\n"
         "\n"
-        "Options:\n"
-        "  --library PATH         the HAL library (default: the one built with this tool)\n"
+        "Options (before the command):\n"
+        "  --library PATH         the HAL library (default: see below); a relative\n"
+        "                         PATH is taken from the directory the tool runs in\n"
         "  --root DIR             run in DIR, against which the HAL's proc/... nodes\n"
         "                         resolve (default /, as on a device)\n"
         "  --simulate             run against a simulated touch panel in a fresh\n"
-        "                         temporary directory, unmounted afterwards\n"
-        "  --fault FAULT          with --simulate: NODE:absent or NODE:open|read|write=ERRNO,\n"
-        "                         e.g. game_mode:write=EIO\n"
-        "  -q, --quiet            hide the HAL's log lines (otherwise on stderr)\n"
+        "                         temporary directory, unmounted afterwards (host only)\n"
+        "  --fault FAULT          with --simulate: e.g. game_mode:write=EIO (host only)\n"
+        "  -q, --quiet            hide the HAL's log lines (otherwise on stderr); a\n"
+        "                         failure still says why\n"
+        "  -v, --verbose          the log lines with time, pid and tid\n"
+        "  --version              the tool, the interface and the library it loads\n"
         "  -h, --help             this text\n"
         "\n"
-        "Exit status: 0 success, 1 the HAL reported a failure (or could not be loaded),\n"
-        "2 the command line was wrong.\n";
+        "Exit status: 0 success (doctor: every node usable), 1 the HAL reported a failure,\n"
+        "could not be loaded, or doctor found something, 2 the command line was wrong.\n";
 
-bool parseCommandLine(int argc, char** argv, Options* options, std::string* error) {
-    std::vector<std::string> words;
-    for (int i = 1; i < argc; ++i) {
+bool parseCommandLine(int argc, char** argv, const std::string& cwd, Options* options,
+                      std::string* error) {
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
         std::string arg = argv[i];
-        bool takesValue = arg == "--library" || arg == "--root" || arg == "--fault";
-        if (takesValue && i + 1 == argc) {
-            *error = arg + " needs a value";
-            return false;
+        if (arg == "--") {
+            ++i;
+            break;
         }
         if (arg == "-h" || arg == "--help") {
             options->command = Command::kHelp;
             return true;
-        } else if (arg == "--library") {
-            options->library = argv[++i];
-        } else if (arg == "--root") {
-            options->root = argv[++i];
-        } else if (arg == "--simulate") {
-            options->simulate = true;
-        } else if (arg == "--fault") {
-            touchpanel::Fault fault;
-            if (!touchpanel::parseFault(argv[++i], &fault, error)) return false;
-            options->faults.push_back(fault);
-        } else if (arg == "-q" || arg == "--quiet") {
-            options->quiet = true;
-        } else if (words.empty() && arg.size() > 1 && arg[0] == '-') {
-            *error = "unknown option '" + arg +
-                     "'; options: --library PATH, --root DIR, --simulate, --fault FAULT, -q, "
-                     "--help";
-            return false;
-        } else {
-            // After the command every word is its own, so a negative number
-            // or a zone that starts with '-' passes.
-            words.push_back(arg);
         }
+        const ToolOption* option = findToolOption(arg);
+        if (option == nullptr) {
+            *error = "unknown option '" + arg + "'; options: " + kToolOptions;
+            return false;
+        }
+        if (option->takesValue && i + 1 == argc) {
+            *error = arg + " needs a value";
+            return false;
+        }
+        std::string value = option->takesValue ? argv[++i] : "";
+        if (!option->apply(options, value, error)) return false;
     }
-    if (!options->faults.empty() && !options->simulate) {
-        *error = "--fault needs --simulate";
+    if (!checkCombination(*options, error)) return false;
+    if (!options->library.empty() && options->library[0] != '/') {
+        options->library = cwd + "/" + options->library;
+    }
+    std::vector<std::string> rest(argv + i, argv + argc);
+    if (options->command == Command::kVersion) {
+        if (rest.empty()) return true;
+        *error = "unexpected '" + rest[0] + "' after --version";
         return false;
     }
-    if (options->simulate && options->root != "/") {
-        *error = "--root and --simulate exclude each other";
-        return false;
-    }
-    return parseCommand(words, options, error);
+    return parseCommand(rest, options, error);
 }
 
 }  // namespace touchscreenctl

@@ -1,6 +1,8 @@
 #pragma once
 
+#ifndef TOUCHSCREENCTL_NO_SIMULATOR
 #include <FaultOption.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -9,25 +11,32 @@
 
 namespace touchscreenctl {
 
-enum class Command { kHelp, kStatus, kGet, kSet };
+enum class Command { kHelp, kVersion, kStatus, kGet, kSet, kDoctor };
 
 struct Options {
-    std::string library;  // empty: the one built beside this tool
+    std::string library;  // empty: the default; otherwise absolute
     std::string root = "/";
     bool simulate = false;
     bool quiet = false;
+    bool verbose = false;
+#ifndef TOUCHSCREENCTL_NO_SIMULATOR
     std::vector<touchpanel::Fault> faults;
+#endif
     Command command = Command::kHelp;
     Feature feature = Feature::kDoubleGesture;
     Setting setting;
-    std::string value;  // as given, for messages
+    std::string value;   // as given, for messages
+    bool json = false;   // status, get, doctor
+    bool write = false;  // doctor
 };
 
 extern const char kHelpText[];
 
 // Checks the whole command line before anything is loaded or touched. False
 // with a one-line message in |error| that says what is wrong and what is
-// accepted.
-bool parseCommandLine(int argc, char** argv, Options* options, std::string* error);
+// accepted. A relative --library is made absolute against |cwd|, the
+// directory the tool was started in.
+bool parseCommandLine(int argc, char** argv, const std::string& cwd, Options* options,
+                      std::string* error);
 
 }  // namespace touchscreenctl

@@ -1,9 +1,10 @@
 #include "Features.h"
 
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+
+#include "Escape.h"
 
 namespace touchscreenctl {
 
@@ -14,17 +15,18 @@ using ::android::hardware::hidl_string;
 struct FeatureInfo {
     const char* name;
     const char* syntax;
+    const char* node;
+    bool twoState;
 };
 
-// Indexed by Feature.
+// Indexed by Feature; the nodes are the library's own paths.
 constexpr FeatureInfo kFeatures[kFeatureCount] = {
-        {"double-gesture", "on or off"},         {"big-palm", "a 32-bit integer"},
-        {"edge-inhibition", "a 32-bit integer"}, {"pen", "off, b or c"},
-        {"edge-grid-zone", "any text"},
+        {"double-gesture", "on or off", "proc/gesture_control", true},
+        {"big-palm", "a 32-bit integer", "proc/game_mode", false},
+        {"edge-inhibition", "a 32-bit integer", "proc/panel_direction", false},
+        {"pen", "off, b or c", "proc/support_pen", true},
+        {"edge-grid-zone", "any text", "proc/edge_grid_zone", false},
 };
-
-constexpr int32_t kCodeUnrecognised = -1;
-constexpr int32_t kCodeUnreadable = -2;
 constexpr int32_t kPenTypeB = 0;
 constexpr int32_t kPenTypeC = 1;
 constexpr char kGridZoneFailure[] = "fail to getEdgeGridZone";
@@ -65,39 +67,6 @@ int32_t readCode(ITouchscreen& hal, Feature feature) {
     return kCodeUnreadable;
 }
 
-// Shows the zone's exact bytes, a trailing newline or a control byte included.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7f) {
-            char escaped[8];
-            (void)snprintf(escaped, sizeof(escaped), "\\x%02x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
-bool printZone(ITouchscreen& hal) {
-    std::string zone;
-    bool called = false;
-    hal.getEdgeGridZone([&](const hidl_string& text) {
-        zone = std::string(text.c_str(), text.size());
-        called = true;
-    });
-    bool failed = !called || zone == kGridZoneFailure;
-    printf("%s: %s%s\n", featureName(Feature::kEdgeGridZone), failed ? "unreadable " : "",
-           quoted(zone).c_str());
-    return !failed;
-}
-
 }  // namespace
 
 const char kFeatureList[] = "double-gesture, big-palm, edge-inhibition, pen, edge-grid-zone";
@@ -105,7 +74,7 @@ const char kFeatureList[] = "double-gesture, big-palm, edge-inhibition, pen, edg
 // A Feature can only hold a listed value, but the check also keeps some
 // compilers from warning that an index past the table is possible.
 static const FeatureInfo& featureInfo(Feature feature) {
-    static constexpr FeatureInfo kUnknown = {"?", "?"};
+    static constexpr FeatureInfo kUnknown = {"?", "?", "?", false};
     const int index = static_cast<int>(feature);
     if (index < 0 || index >= kFeatureCount) return kUnknown;
     return kFeatures[index];
@@ -117,6 +86,10 @@ const char* featureName(Feature feature) {
 
 const char* valueSyntax(Feature feature) {
     return featureInfo(feature).syntax;
+}
+
+const char* nodePath(Feature feature) {
+    return featureInfo(feature).node;
 }
 
 bool featureByName(const std::string& name, Feature* feature) {
@@ -174,20 +147,50 @@ bool applySetting(ITouchscreen& hal, const Setting& setting) {
     return false;
 }
 
-bool printFeature(ITouchscreen& hal, Feature feature) {
-    if (feature == Feature::kEdgeGridZone) return printZone(hal);
-    int32_t code = readCode(hal, feature);
-    bool twoState = feature == Feature::kDoubleGesture || feature == Feature::kPen;
-    printf("%s: %s (code %" PRId32 ")\n", featureName(feature), codeWords(code, twoState).c_str(),
-           code);
-    return code >= 0;
-}
-
 std::string describeSetting(const Setting& setting, const std::string& value) {
     if (setting.feature == Feature::kEdgeGridZone) {
         return std::string(featureName(setting.feature)) + " to " + quoted(value);
     }
     return std::string(featureName(setting.feature)) + " to " + value;
+}
+
+Reading readFeature(ITouchscreen& hal, Feature feature) {
+    Reading reading;
+    reading.feature = feature;
+    if (feature != Feature::kEdgeGridZone) {
+        reading.code = readCode(hal, feature);
+        return reading;
+    }
+    bool called = false;
+    hal.getEdgeGridZone([&](const hidl_string& text) {
+        reading.text = std::string(text.c_str(), text.size());
+        called = true;
+    });
+    reading.code = called && reading.text != kGridZoneFailure ? 0 : kCodeUnreadable;
+    return reading;
+}
+
+std::string meaning(const Reading& reading) {
+    if (reading.feature == Feature::kEdgeGridZone) return reading.ok() ? "zone text" : "unreadable";
+    return codeWords(reading.code, featureInfo(reading.feature).twoState);
+}
+
+std::string readingLine(const Reading& reading) {
+    std::string name = featureName(reading.feature);
+    if (reading.feature == Feature::kEdgeGridZone) {
+        return name + ": " + (reading.ok() ? "" : "unreadable ") + quoted(reading.text);
+    }
+    return name + ": " + meaning(reading) + " (code " + std::to_string(reading.code) + ")";
+}
+
+std::string readingJson(const Reading& reading) {
+    std::string json = "{\"name\": " + jsonString(featureName(reading.feature)) +
+                       ", \"node\": " + jsonString(nodePath(reading.feature)) +
+                       ", \"code\": " + std::to_string(reading.code) +
+                       ", \"meaning\": " + jsonString(meaning(reading));
+    if (reading.feature == Feature::kEdgeGridZone)
+        json += ", \"text\": " + jsonString(reading.text);
+    return json + "}";
 }
 
 }  // namespace touchscreenctl

@@ -13,6 +13,9 @@ enum class Feature { kDoubleGesture, kBigPalm, kEdgeInhibition, kPen, kEdgeGridZ
 
 constexpr int kFeatureCount = 5;
 
+constexpr int32_t kCodeUnrecognised = -1;
+constexpr int32_t kCodeUnreadable = -2;
+
 // "double-gesture, big-palm, edge-inhibition, pen, edge-grid-zone".
 extern const char kFeatureList[];
 
@@ -20,6 +23,9 @@ const char* featureName(Feature feature);
 bool featureByName(const std::string& name, Feature* feature);
 // What `set FEATURE VALUE` takes for the feature, e.g. "on or off".
 const char* valueSyntax(Feature feature);
+// The node the library reads and writes, relative to its working directory,
+// e.g. "proc/game_mode".
+const char* nodePath(Feature feature);
 
 // A value for one feature, parsed from the command line.
 struct Setting {
@@ -35,10 +41,24 @@ bool parseSetting(Feature feature, const std::string& value, Setting* setting, s
 
 // Applies the setting; true when the HAL reports success.
 bool applySetting(ITouchscreen& hal, const Setting& setting);
-// Reads the feature and prints one line "FEATURE: WORDS (code N)"; false
-// when the HAL reports a failure.
-bool printFeature(ITouchscreen& hal, Feature feature);
 // How a setting reads in messages, e.g. "pen to c".
 std::string describeSetting(const Setting& setting, const std::string& value);
+
+// What the HAL's getter gave for one feature. The zone has code 0, or
+// kCodeUnreadable with the HAL's failure text.
+struct Reading {
+    Feature feature;
+    int32_t code = kCodeUnreadable;
+    std::string text;  // edge-grid-zone
+    bool ok() const { return code >= 0; }
+};
+
+Reading readFeature(ITouchscreen& hal, Feature feature);
+// The code in words: "on", "off", "state 2", "unrecognised", "unreadable".
+std::string meaning(const Reading& reading);
+// "big-palm: state 2 (code 2)", or for the zone its quoted text.
+std::string readingLine(const Reading& reading);
+// {"name", "node", "code", "meaning"[, "text"]}.
+std::string readingJson(const Reading& reading);
 
 }  // namespace touchscreenctl

@@ -1,110 +1,106 @@
 // touchscreenctl: a command-line host for the touchscreen HAL.
-#include <android/log.h>
 #include <dlfcn.h>
+#include <signal.h>
 #include <stdint.h>  // before StrongPointer.h, which needs it
 #include <unistd.h>
 #include <utils/StrongPointer.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 
 #include "CommandLine.h"
-#include "Features.h"
+#include "Commands.h"
+#include "HalLog.h"
+#ifndef TOUCHSCREENCTL_NO_SIMULATOR
 #include "Simulation.h"
+#endif
 
 namespace {
 
 using ::android::sp;
+using ::android::hardware::hidl_string;
 using touchscreenctl::Command;
-using touchscreenctl::Feature;
+using touchscreenctl::fail;
 using touchscreenctl::ITouchscreen;
 using touchscreenctl::Options;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr char kToolVersion[] = "1.1";
 constexpr char kFetchSymbol[] = "HIDL_FETCH_ITouchscreen";
 
 using FetchFunction = ITouchscreen* (*)(const char* name);
 
-void fail(const std::string& message) {
-    (void)fprintf(stderr, "touchscreenctl: %s\n", message.c_str());
+struct LoadedHal {
+    sp<ITouchscreen> hal;
+    std::string file;  // the file the loader took
+};
+
+// As the passthrough loader does; the library stays loaded until exit, since
+// the object it made may still be in use by then.
+LoadedHal loadHal(const std::string& library) {
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): only this thread uses the dynamic loader
+        fail(std::string("cannot load the HAL: ") + dlerror());
+        return {};
+    }
+    void* symbol = dlsym(handle, kFetchSymbol);
+    if (symbol == nullptr) {
+        fail(library + " has no " + kFetchSymbol);
+        return {};
+    }
+    LoadedHal loaded;
+    Dl_info info = {};
+    loaded.file = dladdr(symbol, &info) != 0 && info.dli_fname != nullptr ? info.dli_fname : library;
+    loaded.hal = reinterpret_cast<FetchFunction>(symbol)("default");
+    if (loaded.hal == nullptr) fail(std::string(kFetchSymbol) + " returned no object");
+    return loaded;
 }
 
-// strerror's buffer is shared, and the simulated panel's threads may be running.
+int printVersion(const LoadedHal& loaded) {
+    std::string descriptor;
+    loaded.hal->interfaceDescriptor([&](const hidl_string& text) { descriptor = text.c_str(); });
+    printf("touchscreenctl %s\n", kToolVersion);
+    printf("interface %s\n", descriptor.c_str());
+    printf("library %s\n", loaded.file.c_str());
+    return 0;
+}
+
 std::string errnoText(int err) {
     char buf[128];
     return strerror_r(err, buf, sizeof(buf));
 }
 
-// As the passthrough loader does; the library stays loaded until exit, since
-// the object it made may still be in use by then.
-sp<ITouchscreen> loadHal(const std::string& library) {
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        // NOLINTNEXTLINE(concurrency-mt-unsafe): only this thread uses the dynamic loader
-        fail(std::string("cannot load the HAL: ") + dlerror());
-        return nullptr;
-    }
-    auto fetch = reinterpret_cast<FetchFunction>(dlsym(handle, kFetchSymbol));
-    if (fetch == nullptr) {
-        fail(library + " has no " + kFetchSymbol);
-        return nullptr;
-    }
-    sp<ITouchscreen> hal = fetch("default");
-    if (hal == nullptr) fail(std::string(kFetchSymbol) + " returned no object");
-    return hal;
+std::string startDirectory() {
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : ".";
 }
 
-int runCommand(ITouchscreen& hal, const Options& options) {
-    switch (options.command) {
-        case Command::kStatus: {
-            bool ok = true;
-            for (int i = 0; i < touchscreenctl::kFeatureCount; ++i) {
-                ok = touchscreenctl::printFeature(hal, static_cast<Feature>(i)) && ok;
-            }
-            return ok ? 0 : kExitFailure;
-        }
-        case Command::kGet:
-            return touchscreenctl::printFeature(hal, options.feature) ? 0 : kExitFailure;
-        case Command::kSet: {
-            std::string what = touchscreenctl::describeSetting(options.setting, options.value);
-            if (!touchscreenctl::applySetting(hal, options.setting)) {
-                fail("the HAL failed to set " + what);
-                return kExitFailure;
-            }
-            printf("set %s\n", what.c_str());
-            return 0;
-        }
-        case Command::kHelp:
-            break;
+// A full disk or a closed pipe on stdout is a failure like any other.
+int finish(int status) {
+    if (fflush(stdout) != 0) {
+        fail("cannot write the output: " + errnoText(errno));
+        return kExitFailure;
     }
-    return 0;
+    if (ferror(stdout) != 0) {
+        // stdio keeps no errno for a write that failed earlier; the output
+        // is lost already, so one more byte asks the descriptor why.
+        bool failsAgain = write(STDOUT_FILENO, "\n", 1) < 0;
+        fail(std::string("cannot write the output: ") +
+             (failsAgain ? errnoText(errno) : "an earlier write failed"));
+        return kExitFailure;
+    }
+    return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Keeps each printed line in order with the HAL's log lines on stderr.
-    (void)setvbuf(stdout, nullptr, _IOLBF, 0);
-    Options options;
-    std::string error;
-    if (!touchscreenctl::parseCommandLine(argc, argv, &options, &error)) {
-        fail(error + " (see --help)");
-        return kExitUsage;
-    }
-    if (options.command == Command::kHelp) {
-        (void)fputs(touchscreenctl::kHelpText, stdout);
-        printf("\nDefault library: %s\n", TOUCHSCREENCTL_DEFAULT_LIBRARY);
-        return 0;
-    }
-    if (options.quiet) __android_log_set_minimum_priority(ANDROID_LOG_SILENT);
-
+int run(Options& options) {
+#ifndef TOUCHSCREENCTL_NO_SIMULATOR
     touchscreenctl::Simulation simulation;
-    if (options.simulate) {
+    // --version only loads the library: no panel to start.
+    if (options.simulate && options.command != Command::kVersion) {
         std::string simError;
         if (!simulation.start(options.faults, &simError)) {
             fail(simError);
@@ -112,14 +108,36 @@ int main(int argc, char** argv) {
         }
         options.root = simulation.dir();
     }
-    if (chdir(options.root.c_str()) != 0) {
+#endif
+    if (options.command != Command::kVersion && chdir(options.root.c_str()) != 0) {
         fail("cannot run in --root " + options.root + ": " + errnoText(errno));
         return kExitFailure;
     }
     std::string library = options.library.empty() ? TOUCHSCREENCTL_DEFAULT_LIBRARY : options.library;
-    sp<ITouchscreen> hal = loadHal(library);
-    if (hal == nullptr) return kExitFailure;
-    int status = runCommand(*hal, options);
-    (void)fflush(stdout);
-    return status;
+    LoadedHal loaded = loadHal(library);
+    if (loaded.hal == nullptr) return kExitFailure;
+    if (options.command == Command::kVersion) return finish(printVersion(loaded));
+    return finish(touchscreenctl::runCommand(*loaded.hal, options));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Keeps each printed line in order with the HAL's log lines on stderr.
+    (void)setvbuf(stdout, nullptr, _IOLBF, 0);
+    // A closed pipe then fails the write, which finish() reports.
+    (void)signal(SIGPIPE, SIG_IGN);
+    Options options;
+    std::string error;
+    if (!touchscreenctl::parseCommandLine(argc, argv, startDirectory(), &options, &error)) {
+        fail(error + " (see --help)");
+        return kExitUsage;
+    }
+    if (options.command == Command::kHelp) {
+        (void)fputs(touchscreenctl::kHelpText, stdout);
+        printf("\nDefault library: %s\n", TOUCHSCREENCTL_DEFAULT_LIBRARY);
+        return finish(0);
+    }
+    touchscreenctl::installHalLogger({options.quiet, options.verbose});
+    return run(options);
 }

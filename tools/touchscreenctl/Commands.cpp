@@ -1,0 +1,104 @@
+#include "Commands.h"
+
+#include <sys/vfs.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Doctor.h"
+#include "HalLog.h"
+
+namespace touchscreenctl {
+
+namespace {
+
+constexpr int kExitFailure = 1;
+// statfs's f_type of a FUSE file system, as the simulated panel is.
+constexpr long kFuseMagic = 0x65735546;
+
+bool onFuse(const char* path) {
+    struct statfs fs = {};
+    return statfs(path, &fs) == 0 && static_cast<long>(fs.f_type) == kFuseMagic;
+}
+
+std::string whyUnreadable(const Reading& reading, const std::string& halFailure) {
+    if (!halFailure.empty()) return halFailure;
+    if (reading.code == kCodeUnrecognised) {
+        return std::string("the HAL does not recognise the text of ") + nodePath(reading.feature);
+    }
+    return std::string("the HAL could not read ") + nodePath(reading.feature);
+}
+
+// Prints the features one line or one JSON object each, then a reason on
+// stderr for each that failed.
+int showFeatures(ITouchscreen& hal, const std::vector<Feature>& features, bool json) {
+    std::vector<std::string> failures;
+    if (json) printf("{\"features\": [\n");
+    for (size_t i = 0; i < features.size(); ++i) {
+        clearHalFailure();
+        Reading reading = readFeature(hal, features[i]);
+        if (json) {
+            printf("  %s%s\n", readingJson(reading).c_str(), i + 1 < features.size() ? "," : "");
+        } else {
+            printf("%s\n", readingLine(reading).c_str());
+        }
+        if (!reading.ok()) {
+            failures.push_back(std::string("cannot get ") + featureName(features[i]) + ": " +
+                               whyUnreadable(reading, lastHalFailure()));
+        }
+    }
+    if (json) printf("]}\n");
+    (void)fflush(stdout);
+    for (const std::string& failure : failures) fail(failure);
+    return failures.empty() ? 0 : kExitFailure;
+}
+
+int setFeature(ITouchscreen& hal, const Options& options) {
+    std::string what = describeSetting(options.setting, options.value);
+    clearHalFailure();
+    if (!applySetting(hal, options.setting)) {
+        std::string why = lastHalFailure();
+        fail("cannot set " + what + ": " + (why.empty() ? "the HAL reported a failure" : why));
+        return kExitFailure;
+    }
+    printf("set %s\n", what.c_str());
+    if (options.setting.feature == Feature::kEdgeGridZone && options.setting.text.empty() &&
+        onFuse(nodePath(Feature::kEdgeGridZone))) {
+        printf("note: an empty write never reaches a FUSE file system such as the simulated "
+               "panel, so its zone is unchanged\n");
+    }
+    return 0;
+}
+
+std::vector<Feature> allFeatures() {
+    std::vector<Feature> features;
+    features.reserve(kFeatureCount);
+    for (int i = 0; i < kFeatureCount; ++i) features.push_back(static_cast<Feature>(i));
+    return features;
+}
+
+}  // namespace
+
+void fail(const std::string& message) {
+    (void)fprintf(stderr, "touchscreenctl: %s\n", message.c_str());
+}
+
+int runCommand(ITouchscreen& hal, const Options& options) {
+    switch (options.command) {
+        case Command::kStatus:
+            return showFeatures(hal, allFeatures(), options.json);
+        case Command::kGet:
+            return showFeatures(hal, {options.feature}, options.json);
+        case Command::kSet:
+            return setFeature(hal, options);
+        case Command::kDoctor:
+            return runDoctor(hal, options.json, options.write);
+        case Command::kHelp:
+        case Command::kVersion:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace touchscreenctl

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace touchscreenctl {
+
+// |text| as a JSON string. Bytes above 0x7f become \u0080 to \u00ff, one per
+// byte, so that any node text gives valid JSON and its bytes can be recovered.
+std::string jsonString(const std::string& text);
+
+// |text| with its exact bytes visible: C escapes, in double quotes.
+std::string quoted(const std::string& text);
+
+}  // namespace touchscreenctl

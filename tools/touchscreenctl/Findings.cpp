@@ -1,0 +1,120 @@
+#include "Findings.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "DeviceExpectations.h"
+#include "Documented.h"
+#include "Escape.h"
+#include "HalLog.h"
+
+namespace touchscreenctl {
+
+namespace {
+
+constexpr char kNotExposed[] = "the driver does not expose this node";
+
+constexpr mode_t kPermissionMask = 0777;
+
+// A node that is not a regular file is judged on that alone.
+bool judgeKind(NodeReport* report) {
+    switch (report->kind) {
+        case NodeKind::kFile:
+            return true;
+        case NodeKind::kMissing:
+            report->findings.push_back({report->node + " does not exist", {kNotExposed}});
+            return false;
+        case NodeKind::kUnknown:
+            report->findings.push_back(
+                    {"cannot look at " + report->node + ": " + errnoDescription(report->statErr),
+                     {}});
+            return false;
+        default:
+            report->findings.push_back(
+                    {std::string("it is a ") + kindName(report->kind) + ", not a regular file",
+                     {kNotExposed}});
+            return false;
+    }
+}
+
+void judgeService(NodeReport* report) {
+    if (report->serviceReadWrite) return;
+    std::string who =
+            std::string("the service (user ") + kServiceUser + ", group " + kServiceGroup + ")";
+    std::string what =
+            report->serviceRead ? who + " may read it but not write it" : who + " may not open it";
+    Finding finding{what + "; the HAL opens it read-write to set it", {}};
+    if (report->owner != kServiceUid || report->group != kServiceGid) {
+        finding.fixes.push_back(chownLine(report->node));
+    }
+    if ((report->mode & kPermissionMask) != kNodeMode) {
+        finding.fixes.push_back(chmodLine(report->node));
+    }
+    report->findings.push_back(finding);
+}
+
+void judgeLabel(NodeReport* report) {
+    if (!report->selinux) return;
+    if (!report->labelError.empty()) {
+        report->findings.push_back({"cannot read its SELinux label: " + report->labelError, {}});
+    } else if (report->label != kNodeLabel) {
+        report->findings.push_back({"its SELinux label is " + report->label + ", not " + kNodeLabel,
+                                    {genfsLine(report->node)}});
+    }
+}
+
+// When the mode lets the service in but this process is kept out, either
+// this process is someone else or the driver itself refuses.
+std::string openFix(const NodeReport& report) {
+    uid_t self = geteuid();
+    if (self != 0 && self != kServiceUid && report.serviceReadWrite) {
+        return "run doctor as root or as the service's user to see what the service sees";
+    }
+    return report.serviceReadWrite ? "the driver refuses the open: see its open handler" : "";
+}
+
+void judgeOpen(NodeReport* report, int err, const char* how) {
+    if (err == 0 || err == kNotTried) return;
+    Finding finding{std::string("this process cannot open it ") + how +
+                            ": errno = " + std::to_string(err) + " (" + errnoDescription(err) + ")",
+                    {}};
+    std::string fix = openFix(*report);
+    if (!fix.empty()) finding.fixes.push_back(fix);
+    report->findings.push_back(finding);
+}
+
+void judgeReading(NodeReport* report) {
+    if (report->openRead == 0 && !report->textRead) {
+        report->findings.push_back({"reading it fails: errno = " + std::to_string(report->textErr) +
+                                            " (" + errnoDescription(report->textErr) + ")",
+                                    {}});
+    }
+    if (!report->halRead || !report->textRead) return;
+    const Reading& reading = report->reading;
+    const Documented& doc = documented(reading.feature);
+    std::string got = "the HAL's getter makes " + meaning(reading) + " (code " +
+                      std::to_string(reading.code) + ") of " + quoted(report->text);
+    if (!reading.ok()) {
+        std::string why = report->halFailure.empty() ? "" : ": " + report->halFailure;
+        report->findings.push_back(
+                {got + why, {std::string("the driver must report ") + doc.readBack}});
+    } else if (reading.code < doc.lowest || reading.code > doc.highest) {
+        report->findings.push_back({got + ", outside " + std::to_string(doc.lowest) + " to " +
+                                            std::to_string(doc.highest),
+                                    {std::string("the driver must report ") + doc.readBack}});
+    }
+}
+
+}  // namespace
+
+void judgeNode(NodeReport* report) {
+    if (!judgeKind(report)) return;
+    judgeService(report);
+    judgeLabel(report);
+    judgeOpen(report, report->openRead, "read-only");
+    judgeOpen(report, report->openReadWrite, "read-write");
+    judgeReading(report);
+}
+
+}  // namespace touchscreenctl

@@ -1,0 +1,115 @@
+#include "HalLog.h"
+
+#include <android/log.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace touchscreenctl {
+
+namespace {
+
+LogStyle gStyle;
+std::mutex gLock;
+std::string gFailure;  // guarded by gLock
+
+constexpr char kErrnoMarker[] = "errno = ";
+
+char priorityLetter(int priority) {
+    static constexpr char kLetters[] = "??VDIWEF";
+    if (priority < 0 || priority >= static_cast<int>(sizeof(kLetters) - 1)) return '?';
+    return kLetters[priority];
+}
+
+// The HAL's messages end in a newline of their own; one line each is enough.
+std::string trimmed(const char* message) {
+    std::string line = message != nullptr ? message : "";
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+std::string verbosePrefix() {
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local = {};
+    localtime_r(&now.tv_sec, &local);
+    char buf[80];
+    size_t used = strftime(buf, sizeof(buf), "%m-%d %H:%M:%S", &local);
+    (void)snprintf(buf + used, sizeof(buf) - used, ".%03ld %5d %5ld ", now.tv_nsec / 1000000,
+                   static_cast<int>(getpid()), static_cast<long>(syscall(SYS_gettid)));
+    return buf;
+}
+
+void logLine(int priority, const char* message) {
+    std::string line = trimmed(message);
+    std::lock_guard<std::mutex> guard(gLock);
+    if (priority >= ANDROID_LOG_ERROR) gFailure = line;
+    if (gStyle.quiet) return;
+    std::string prefix = gStyle.verbose ? verbosePrefix() : "";
+    (void)fprintf(stderr, "%s%c: %s\n", prefix.c_str(), priorityLetter(priority), line.c_str());
+}
+
+#ifdef TOUCHSCREENCTL_LOGGER_DATA
+// liblog before API 30 passes the message beside its attributes.
+void toolLogger(const struct __android_logger_data* data, const char* message) {
+    logLine(data->priority, message);
+}
+#else
+void toolLogger(const struct __android_log_message* message) {
+    logLine(message->priority, message->message);
+}
+#endif
+
+const char* errnoName(int err) {
+#ifdef __GLIBC__
+    return strerrorname_np(err);
+#else
+    (void)err;
+    return nullptr;
+#endif
+}
+
+}  // namespace
+
+void installHalLogger(const LogStyle& style) {
+    gStyle = style;
+    // Every line reaches the logger, so that -q still keeps the failures.
+    __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+    __android_log_set_logger(toolLogger);
+}
+
+void clearHalFailure() {
+    std::lock_guard<std::mutex> guard(gLock);
+    gFailure.clear();
+}
+
+std::string lastHalFailure() {
+    std::lock_guard<std::mutex> guard(gLock);
+    return annotateErrno(gFailure);
+}
+
+std::string errnoDescription(int err) {
+    char buf[128];
+    std::string text = strerror_r(err, buf, sizeof(buf));
+    const char* name = errnoName(err);
+    return name != nullptr ? std::string(name) + ": " + text : text;
+}
+
+std::string annotateErrno(const std::string& line) {
+    size_t at = line.rfind(kErrnoMarker);
+    if (at == std::string::npos) return line;
+    std::string digits = line.substr(at + strlen(kErrnoMarker));
+    if (digits.empty() || digits.size() > 4 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+        return line;
+    }
+    return line + " (" + errnoDescription(static_cast<int>(strtol(digits.c_str(), nullptr, 10))) +
+           ")";
+}
+
+}  // namespace touchscreenctl
