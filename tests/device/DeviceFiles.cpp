@@ -117,7 +117,15 @@ std::vector<std::string> fileContextsMatches(const std::string& path, const std:
         }
         if (match[2] != type) return;
         // file_contexts entries are POSIX extended expressions, matched whole.
-        const std::regex entry(match[1].str(), std::regex::extended);
+        std::regex entry;
+        try {
+            entry.assign(match[1].str(), std::regex::extended);
+        } catch (const std::regex_error& error) {
+            ADD_FAILURE() << unexpected(path, number,
+                                        "a POSIX extended regular expression before the label (" +
+                                                std::string(error.what()) + ")");
+            return;
+        }
         for (const std::string& candidate : candidates) {
             if (std::regex_match(candidate, entry)) matched.push_back(candidate);
         }
