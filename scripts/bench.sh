@@ -22,6 +22,8 @@ if [ "${1:-}" = "--smoke" ]; then
     exit 0
 fi
 
-configure_and_build build-bench -DCMAKE_BUILD_TYPE=Release
+# Only what is timed: the tests are not built at -O3 here, where they are not
+# run and where GCC's flow warnings differ from the default build's.
+configure_and_build build-bench -DCMAKE_BUILD_TYPE=Release -DTOUCHSCREEN_BUILD_TESTS=OFF
 build-bench/bench/touchscreen_bench "$@"
 scripts/count-syscalls.sh build-bench
