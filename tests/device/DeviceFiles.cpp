@@ -91,6 +91,20 @@ std::vector<std::string> rcServicePaths(const std::string& path) {
     return sorted(paths);
 }
 
+std::vector<std::string> rcOptionValues(const std::string& path, const std::string& option) {
+    std::vector<std::string> values;
+    forEachLine(path, [&](const std::string& line, int number) {
+        if (line.rfind(option + " ", 0) != 0) return;
+        std::string value = line.substr(option.size() + 1);
+        if (value.empty() || value.find_first_of(" \t") != std::string::npos) {
+            ADD_FAILURE() << unexpected(path, number, "\"" + option + " VALUE\"");
+            return;
+        }
+        values.push_back(value);
+    });
+    return sorted(values);
+}
+
 std::vector<std::string> genfsProcPaths(const std::string& path, const std::string& type) {
     std::vector<std::string> paths;
     const std::regex form(R"(genfscon proc (/\S+) u:object_r:([a-z0-9_]+):s0)");

@@ -14,6 +14,10 @@ std::vector<std::string> rcNodes(const std::string& path, const std::string& com
 // The program path of each `service NAME PATH` of an init script.
 std::vector<std::string> rcServicePaths(const std::string& path);
 
+// The rest of each init script line whose first word is |option|, e.g. "hal"
+// for `class hal`.
+std::vector<std::string> rcOptionValues(const std::string& path, const std::string& option);
+
 // The /proc paths that genfs_contexts gives |type|.
 std::vector<std::string> genfsProcPaths(const std::string& path, const std::string& type);
 

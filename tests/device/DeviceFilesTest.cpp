@@ -77,6 +77,10 @@ std::vector<Agreement> agreements(const HalName& hal) {
              [](const std::string& path) { return genfsProcPaths(path, "proc_touchscreen"); },
              nodes},
             {"program the init script starts", kRc, rcServicePaths, {kServicePath}},
+            {"class the service starts with",
+             kRc,
+             [](const std::string& path) { return rcOptionValues(path, "class"); },
+             {"hal"}},
             {"program labelled hal_touchscreen_default_exec",
              "sepolicy/file_contexts",
              [](const std::string& path) {
