@@ -121,13 +121,18 @@ TEST(FaultOptionTest, ParsesNodeStepAndErrno) {
             {"game_mode", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
             {"proc/game_mode:absent", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
     };
+    EXPECT_EQ(touchpanel::faultSyntax(),
+              "NODE:absent|read-only|write-only|inaccessible, "
+              "NODE:open|open-read|open-write|read|write=ERRNO or NODE:text=TEXT, NODE one of "
+              "gesture_control, game_mode, panel_direction, support_pen, edge_grid_zone, ERRNO a "
+              "name like EIO or a number 1-511");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         touchpanel::Fault fault{};
         std::string error;
         ASSERT_EQ(touchpanel::parseFault(c.given, &fault, &error), c.ok) << error;
         if (!c.ok) {
-            EXPECT_EQ(error, "bad fault '" + c.given + "': expected " + touchpanel::kFaultSyntax);
+            EXPECT_EQ(error, "bad fault '" + c.given + "': expected " + touchpanel::faultSyntax());
             continue;
         }
         EXPECT_EQ(fault.node, c.node);
@@ -364,7 +369,7 @@ TEST(PanelProgramTest, ControlChannelAnswersEachLineAndItsEndStopsThePanel) {
             {"fault game_mode:text=a\\\\b\\x0a", "ok"},
             {"text game_mode", "ok a\\\\b\\x0a"},
             {"fault game_mode:write=EBOGUS", "error bad fault 'game_mode:write=EBOGUS': expected " +
-                                                     std::string(touchpanel::kFaultSyntax)},
+                                                     touchpanel::faultSyntax()},
             {"fault game_mode:text=\\q", "error bad escape in 'game_mode:text=\\q'"},
             {"clear", "ok"},
             {"text game_mode", "ok 0\\x0a"},
@@ -440,6 +445,22 @@ TEST(PanelProgramTest, BadCommandLineExitsTwoWithoutMounting) {
         EXPECT_EQ(lineCount(result.err), 1u) << result.err;
         EXPECT_EQ(result.err.rfind("touchscreen_panel: ", 0), 0u) << result.err;
     }
+}
+
+// Its help and touchscreenctl's list the faults from the same table.
+TEST(PanelProgramTest, HelpListsEveryFault) {
+    std::vector<std::string> argv = commandFor(PANEL_PATH);
+    argv.push_back("--help");
+    RunResult help = runProgram(argv);
+    EXPECT_EQ(help.exitCode, 0);
+    const std::string indent(19, ' ');
+    EXPECT_NE(help.out.find("  --fault FAULT  inject a fault (repeatable), one of:\n" +
+                            touchpanel::faultHelp(indent) + "  --control "),
+              std::string::npos)
+            << help.out;
+    EXPECT_NE(help.out.find(indent + "NODE:open-write=ERRNO opens that include writing fail\n"),
+              std::string::npos)
+            << help.out;
 }
 
 }  // namespace
