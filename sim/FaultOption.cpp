@@ -145,8 +145,8 @@ std::string faultHelp(const std::string& indent) {
     constexpr size_t kWidth = 80;
     std::string line = indent + "NODE is one of";
     for (size_t i = 0; i < kNodeCount; ++i) {
-        std::string name = std::string(" ") + nodeName(static_cast<Node>(i)) +
-                           (i + 1 < kNodeCount ? "," : "");
+        std::string name =
+                std::string(" ") + nodeName(static_cast<Node>(i)) + (i + 1 < kNodeCount ? "," : "");
         if (line.size() + name.size() > kWidth) {
             help += line + "\n";
             line = indent + "              ";

@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::string usage =
-                    kUsageHead + touchpanel::faultHelp(kFaultIndent) + kUsageTail;
+            std::string usage = kUsageHead + touchpanel::faultHelp(kFaultIndent) + kUsageTail;
             fputs(usage.c_str(), stdout);
             return 0;
         }

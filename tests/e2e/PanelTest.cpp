@@ -294,19 +294,14 @@ struct Started {
 Started startPanelProgram(const std::vector<std::string>& args) {
     std::vector<std::string> command = commandFor(PANEL_PATH);
     command.insert(command.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : command) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    ChildCommand child(command);
     int in[2];
     int out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return {-1, -1, -1};
-    pid_t pid = fork();
-    if (pid == 0) {
+    pid_t pid = forkProgram(child, [&] {
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    });
     close(in[0]);
     close(out[1]);
     return {pid, in[1], out[0]};
@@ -368,8 +363,8 @@ TEST(PanelProgramTest, ControlChannelAnswersEachLineAndItsEndStopsThePanel) {
             {"opens gesture_control", "ok 0"},
             {"fault game_mode:text=a\\\\b\\x0a", "ok"},
             {"text game_mode", "ok a\\\\b\\x0a"},
-            {"fault game_mode:write=EBOGUS", "error bad fault 'game_mode:write=EBOGUS': expected " +
-                                                     touchpanel::faultSyntax()},
+            {"fault game_mode:write=EBOGUS",
+             "error bad fault 'game_mode:write=EBOGUS': expected " + touchpanel::faultSyntax()},
             {"fault game_mode:text=\\q", "error bad escape in 'game_mode:text=\\q'"},
             {"clear", "ok"},
             {"text game_mode", "ok 0\\x0a"},
