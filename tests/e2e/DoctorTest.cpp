@@ -171,6 +171,14 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
              },
              "game_mode",
              {"  finding  it is a socket, not a regular file", notExposed}},
+            // A device by way of a link, so that no mknod is needed.
+            {"character device",
+             [](auto&, const std::string& p) {
+                 fs::remove(p);
+                 fs::create_symlink("/dev/null", p);
+             },
+             "game_mode",
+             {"  finding  it is a character device, not a regular file", notExposed}},
             {"dangling link",
              [](auto&, const std::string& p) {
                  fs::remove(p);
