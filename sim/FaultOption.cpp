@@ -1,5 +1,6 @@
 #include "FaultOption.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,20 +16,54 @@ struct FaultWord {
     const char* word;
     FaultPoint point;
     Takes takes;
+    const char* help;
 };
 
 constexpr FaultWord kFaultWords[] = {
-        {"absent", FaultPoint::kAbsent, Takes::kNothing},
-        {"read-only", FaultPoint::kReadOnly, Takes::kNothing},
-        {"write-only", FaultPoint::kWriteOnly, Takes::kNothing},
-        {"inaccessible", FaultPoint::kInaccessible, Takes::kNothing},
-        {"open", FaultPoint::kOpen, Takes::kErrno},
-        {"open-read", FaultPoint::kOpenRead, Takes::kErrno},
-        {"open-write", FaultPoint::kOpenWrite, Takes::kErrno},
-        {"read", FaultPoint::kRead, Takes::kErrno},
-        {"write", FaultPoint::kWrite, Takes::kErrno},
-        {"text", FaultPoint::kText, Takes::kText},
+        {"absent", FaultPoint::kAbsent, Takes::kNothing, "the node does not exist"},
+        {"read-only", FaultPoint::kReadOnly, Takes::kNothing,
+         "mode 0444: opens for writing fail (EACCES)"},
+        {"write-only", FaultPoint::kWriteOnly, Takes::kNothing,
+         "mode 0222: opens for reading fail (EACCES)"},
+        {"inaccessible", FaultPoint::kInaccessible, Takes::kNothing,
+         "mode 0000: every open fails (EACCES)"},
+        {"open", FaultPoint::kOpen, Takes::kErrno, "every open fails with ERRNO"},
+        {"open-read", FaultPoint::kOpenRead, Takes::kErrno, "opens for reading only fail"},
+        {"open-write", FaultPoint::kOpenWrite, Takes::kErrno, "opens that include writing fail"},
+        {"read", FaultPoint::kRead, Takes::kErrno, "reads fail"},
+        {"write", FaultPoint::kWrite, Takes::kErrno, "writes fail"},
+        {"text", FaultPoint::kText, Takes::kText, "reads give TEXT, whatever was written"},
 };
+
+// What a word takes after its '=', as the usage texts write it.
+const char* takesName(Takes takes) {
+    switch (takes) {
+        case Takes::kNothing:
+            return "";
+        case Takes::kErrno:
+            return "ERRNO";
+        case Takes::kText:
+            return "TEXT";
+    }
+    return "";
+}
+
+// "open|open-read|..." for the words that take |takes|.
+std::string wordsTaking(Takes takes) {
+    std::string words;
+    for (const FaultWord& entry : kFaultWords) {
+        if (entry.takes == takes) words += std::string(words.empty() ? "" : "|") + entry.word;
+    }
+    return words;
+}
+
+std::string nodeNames() {
+    std::string names;
+    for (size_t i = 0; i < kNodeCount; ++i) {
+        names += std::string(i == 0 ? "" : ", ") + nodeName(static_cast<Node>(i));
+    }
+    return names;
+}
 
 // The kernel passes a file system's errno on only below 512.
 constexpr int kErrnoLimit = 512;
@@ -91,11 +126,38 @@ const FaultWord* wordFor(FaultPoint point) {
 
 }  // namespace
 
-const char kFaultSyntax[] =
-        "NODE:absent|read-only|write-only|inaccessible, "
-        "NODE:open|open-read|open-write|read|write=ERRNO or NODE:text=TEXT, "
-        "NODE one of gesture_control, game_mode, panel_direction, support_pen, edge_grid_zone, "
-        "ERRNO a name like EIO or a number 1-511";
+std::string faultSyntax() {
+    return "NODE:" + wordsTaking(Takes::kNothing) + ", NODE:" + wordsTaking(Takes::kErrno) +
+           "=ERRNO or NODE:" + wordsTaking(Takes::kText) + "=TEXT, NODE one of " + nodeNames() +
+           ", ERRNO a name like EIO or a number 1-" + std::to_string(kErrnoLimit - 1);
+}
+
+std::string faultHelp(const std::string& indent) {
+    constexpr size_t kColumn = 22;
+    std::string help;
+    for (const FaultWord& entry : kFaultWords) {
+        std::string form = std::string("NODE:") + entry.word;
+        if (entry.takes != Takes::kNothing) form += std::string("=") + takesName(entry.takes);
+        form.resize(std::max(kColumn, form.size() + 1), ' ');
+        help += indent + form + entry.help + "\n";
+    }
+    // The node names, wrapped to fit a terminal's 80 columns.
+    constexpr size_t kWidth = 80;
+    std::string line = indent + "NODE is one of";
+    for (size_t i = 0; i < kNodeCount; ++i) {
+        std::string name =
+                std::string(" ") + nodeName(static_cast<Node>(i)) + (i + 1 < kNodeCount ? "," : "");
+        if (line.size() + name.size() > kWidth) {
+            help += line + "\n";
+            line = indent + "              ";
+        }
+        line += name;
+    }
+    help += line + "\n";
+    help += indent + "ERRNO is a name (EIO, EREMOTEIO, ...) or a number 1-" +
+            std::to_string(kErrnoLimit - 1) + "\n";
+    return help;
+}
 
 namespace {
 
@@ -121,7 +183,7 @@ bool parseFaultWords(const std::string& option, Fault* fault) {
 
 bool parseFault(const std::string& option, Fault* fault, std::string* error) {
     if (parseFaultWords(option, fault)) return true;
-    *error = "bad fault '" + option + "': expected " + kFaultSyntax;
+    *error = "bad fault '" + option + "': expected " + faultSyntax();
     return false;
 }
 

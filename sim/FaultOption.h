@@ -6,8 +6,12 @@
 
 namespace touchpanel {
 
-// What --fault takes, for usage texts.
-extern const char kFaultSyntax[];
+// What --fault takes, on one line, for usage errors.
+std::string faultSyntax();
+
+// What --fault takes, a line for each fault with what it does, each line
+// begun with |indent|: the programs that take --fault print it in their help.
+std::string faultHelp(const std::string& indent);
 
 // Parses one fault from the command line: "NODE:WORD" for absent,
 // read-only, write-only and inaccessible; "NODE:WORD=ERRNO" for open,

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr char kUsage[] =
+constexpr char kUsageHead[] =
         "usage: touchscreen_panel [--fault FAULT]... [--control] DIR\n"
         "\n"
         "Serves the touch driver's five nodes at DIR/proc through FUSE, so that a HAL\n"
@@ -23,17 +23,11 @@ constexpr char kUsage[] =
         "Prints \"ready DIR/proc\" once mounted; SIGINT, SIGTERM or SIGHUP unmounts\n"
         "DIR/proc, removes it and exits.\n"
         "\n"
-        "  --fault FAULT  NODE:absent           the node does not exist\n"
-        "                 NODE:read-only        mode 0444: opens for writing fail (EACCES)\n"
-        "                 NODE:write-only       mode 0222: opens for reading fail (EACCES)\n"
-        "                 NODE:inaccessible     mode 0000: every open fails (EACCES)\n"
-        "                 NODE:open=ERRNO       every open fails with ERRNO\n"
-        "                 NODE:open-read=ERRNO  opens for reading only fail\n"
-        "                 NODE:open-write=ERRNO opens that include writing fail\n"
-        "                 NODE:read=ERRNO       reads fail\n"
-        "                 NODE:write=ERRNO      writes fail\n"
-        "                 NODE:text=TEXT        reads give TEXT, whatever was written\n"
-        "                 ERRNO is a name (EIO, EREMOTEIO, ...) or a number 1-511\n"
+        "  --fault FAULT  inject a fault (repeatable), one of:\n";
+
+constexpr char kFaultIndent[] = "                   ";
+
+constexpr char kUsageTail[] =
         "  --control      take commands on stdin, a line each, and answer each on\n"
         "                 stdout: fault FAULT, clear, text NODE, opens NODE, stop;\n"
         "                 the first line is \"ready DIR/proc\" or \"error WHY\", and the\n"
@@ -54,7 +48,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            fputs(kUsage, stdout);
+            std::string usage = kUsageHead + touchpanel::faultHelp(kFaultIndent) + kUsageTail;
+            fputs(usage.c_str(), stdout);
             return 0;
         }
         if (arg == "--fault") {

@@ -9,29 +9,21 @@
 #include <sstream>
 #include <thread>
 
+#include "ChildProcess.h"
+
 ServiceProcess::ServiceProcess(const std::vector<std::string>& argv,
                                const std::vector<std::string>& env, const std::string& cwd) {
     char errPath[] = "/tmp/touchscreen-service-err-XXXXXX";
     int errFd = mkstemp(errPath);
     mErrPath = errPath;
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    // The added entries first, since a lookup takes the first of a name.
-    std::vector<char*> envp;
-    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
-    for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
-    envp.push_back(nullptr);
-    mPid = fork();
-    if (mPid == 0) {
+    ChildCommand command(argv, env);
+    mPid = forkProgram(command, [&] {
         int nullFd = open("/dev/null", O_RDWR);
         dup2(nullFd, STDIN_FILENO);
         dup2(nullFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
         if (chdir(cwd.c_str()) != 0) _exit(126);
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
-    }
+    });
     close(errFd);
 }
 

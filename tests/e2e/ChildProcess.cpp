@@ -20,6 +20,22 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
+ChildCommand::ChildCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+    : strings_(argv) {
+    strings_.insert(strings_.end(), env.begin(), env.end());
+    for (size_t i = 0; i < argv.size(); ++i) argv_.push_back(strings_[i].data());
+    argv_.push_back(nullptr);
+    // The added entries first, since a lookup takes the first of a name.
+    for (size_t i = argv.size(); i < strings_.size(); ++i) envp_.push_back(strings_[i].data());
+    for (char** entry = environ; *entry != nullptr; ++entry) envp_.push_back(*entry);
+    envp_.push_back(nullptr);
+}
+
+void ChildCommand::exec() const {
+    execve(argv_[0], argv_.data(), envp_.data());
+    _exit(127);
+}
+
 std::vector<std::string> commandFor(const std::string& program) {
     const std::string emulator = CHILD_EMULATOR;
     if (emulator.empty()) return {program};
@@ -33,27 +49,15 @@ RunResult runProgram(const std::vector<std::string>& argv, const std::string& cw
     char errPath[] = "/tmp/touchscreen-child-err-XXXXXX";
     int outFd = mkstemp(outPath);
     int errFd = mkstemp(errPath);
-    // Everything the child needs is made before fork: the panel's threads
-    // may hold the allocator's lock at that moment.
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    // The added entries first, since a lookup takes the first of a name.
-    std::vector<char*> envp;
-    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
-    for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
-    envp.push_back(nullptr);
+    ChildCommand command(argv, env);
     RunResult result;
-    pid_t pid = fork();
-    if (pid == 0) {
+    pid_t pid = forkProgram(command, [&] {
         int nullFd = open("/dev/null", O_RDONLY);
         dup2(nullFd, STDIN_FILENO);
         dup2(outFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
-    }
+    });
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);
@@ -68,23 +72,14 @@ RunResult runProgram(const std::vector<std::string>& argv, const std::string& cw
 }
 
 pid_t startProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
-    for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
-    envp.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
+    ChildCommand command(argv, env);
+    pid_t pid = forkProgram(command, [] {
         setpgid(0, 0);
         int nullFd = open("/dev/null", O_RDWR);
         dup2(nullFd, STDIN_FILENO);
         dup2(nullFd, STDOUT_FILENO);
         dup2(nullFd, STDERR_FILENO);
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
-    }
+    });
     // Also here, so that the group exists before the caller signals it.
     if (pid > 0) setpgid(pid, pid);
     return pid;

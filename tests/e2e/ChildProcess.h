@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +12,41 @@ struct RunResult {
     std::string out;
     std::string err;
 };
+
+// A program and its environment as execve takes them, made before fork:
+// after it the child may make only async-signal-safe calls, since another
+// thread of this process (a panel's, say) may hold the allocator's lock.
+class ChildCommand {
+  public:
+    // |argv| (argv[0] a path), with |env| ("NAME=value") added to this
+    // process's environment.
+    explicit ChildCommand(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& env = {});
+
+    ChildCommand(const ChildCommand&) = delete;
+    ChildCommand& operator=(const ChildCommand&) = delete;
+
+    // In the child: runs the program, or exits 127 when it cannot.
+    [[noreturn]] void exec() const;
+
+  private:
+    std::vector<std::string> strings_;
+    std::vector<char*> argv_;
+    std::vector<char*> envp_;
+};
+
+// Forks a child that calls |setUp| (async-signal-safe calls only; it exits
+// the child itself when a step fails) and then runs |command|. The child's
+// pid, or -1 when there is none.
+template <typename SetUp>
+pid_t forkProgram(const ChildCommand& command, const SetUp& setUp) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        setUp();
+        command.exec();
+    }
+    return pid;
+}
 
 // The command that runs |program|, a program of this build: itself, or under
 // the emulator the build's tests run under when it is built for another CPU.

@@ -171,6 +171,14 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
              },
              "game_mode",
              {"  finding  it is a socket, not a regular file", notExposed}},
+            // A device by way of a link, so that no mknod is needed.
+            {"character device",
+             [](auto&, const std::string& p) {
+                 fs::remove(p);
+                 fs::create_symlink("/dev/null", p);
+             },
+             "game_mode",
+             {"  finding  it is a character device, not a regular file", notExposed}},
             {"dangling link",
              [](auto&, const std::string& p) {
                  fs::remove(p);
@@ -194,6 +202,15 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
              },
              "game_mode",
              {"  finding  the service (user system, group system) may read it but not write "
+              "it; the HAL opens it read-write to set it",
+              chownPalm, chmodPalm}},
+            {"root-owned 0222",
+             [](auto&, const std::string& p) {
+                 chown(p.c_str(), 0, 0);
+                 chmod(p.c_str(), 0222);
+             },
+             "game_mode",
+             {"  finding  the service (user system, group system) may write it but not read "
               "it; the HAL opens it read-write to set it",
               chownPalm, chmodPalm}},
             {"system-owned 0440",
@@ -343,6 +360,22 @@ TEST_F(DoctorOnPanelTest, FaultsAreFoundWithTheirFix) {
               "    fix    chmod 0660 /proc/game_mode\n",
               "  finding  this process cannot open it read-write: errno = 13 (EACCES: "
               "Permission denied)\n"}},
+            {"write-only",
+             {Node::kGesture, FaultPoint::kWriteOnly, 0, ""},
+             {},
+             "gesture_control",
+             {"mode 0222\n",
+              "  service  user system (1000), group system (1000): may write, not read\n",
+              "  finding  the service (user system, group system) may write it but not read it",
+              "    fix    chmod 0660 /proc/gesture_control\n",
+              "  finding  this process cannot open it read-only: errno = 13 (EACCES: "
+              "Permission denied)\n"}},
+            {"a read error",
+             {Node::kGesture, FaultPoint::kRead, EIO, ""},
+             {},
+             "gesture_control",
+             {"  finding  reading it fails: errno = 5 (EIO: Input/output error)\n",
+              "    fix    the driver fails the read: see its read handler\n"}},
             {"open-write=EACCES",
              {Node::kEdgeInhibition, FaultPoint::kOpenWrite, EACCES, ""},
              {},

@@ -58,10 +58,7 @@ bool PanelProcess::start(std::string* error) {
     signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> command = commandFor(PANEL_PATH);
     command.insert(command.end(), {"--control", dir_});
-    // Everything the child needs is made before fork.
-    std::vector<char*> args;
-    for (std::string& arg : command) args.push_back(arg.data());
-    args.push_back(nullptr);
+    ChildCommand child(command);
     int toPanel[2];
     int fromPanel[2];
     if (pipe2(toPanel, O_CLOEXEC) != 0) {
@@ -74,13 +71,10 @@ bool PanelProcess::start(std::string* error) {
         close(toPanel[1]);
         return false;
     }
-    pid_ = fork();
-    if (pid_ == 0) {
+    pid_ = forkProgram(child, [&] {
         dup2(toPanel[0], STDIN_FILENO);
         dup2(fromPanel[1], STDOUT_FILENO);
-        execv(args[0], args.data());
-        _exit(127);
-    }
+    });
     close(toPanel[0]);
     close(fromPanel[1]);
     commands_ = toPanel[1];

@@ -121,13 +121,18 @@ TEST(FaultOptionTest, ParsesNodeStepAndErrno) {
             {"game_mode", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
             {"proc/game_mode:absent", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
     };
+    EXPECT_EQ(touchpanel::faultSyntax(),
+              "NODE:absent|read-only|write-only|inaccessible, "
+              "NODE:open|open-read|open-write|read|write=ERRNO or NODE:text=TEXT, NODE one of "
+              "gesture_control, game_mode, panel_direction, support_pen, edge_grid_zone, ERRNO a "
+              "name like EIO or a number 1-511");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         touchpanel::Fault fault{};
         std::string error;
         ASSERT_EQ(touchpanel::parseFault(c.given, &fault, &error), c.ok) << error;
         if (!c.ok) {
-            EXPECT_EQ(error, "bad fault '" + c.given + "': expected " + touchpanel::kFaultSyntax);
+            EXPECT_EQ(error, "bad fault '" + c.given + "': expected " + touchpanel::faultSyntax());
             continue;
         }
         EXPECT_EQ(fault.node, c.node);
@@ -289,19 +294,14 @@ struct Started {
 Started startPanelProgram(const std::vector<std::string>& args) {
     std::vector<std::string> command = commandFor(PANEL_PATH);
     command.insert(command.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : command) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    ChildCommand child(command);
     int in[2];
     int out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return {-1, -1, -1};
-    pid_t pid = fork();
-    if (pid == 0) {
+    pid_t pid = forkProgram(child, [&] {
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    });
     close(in[0]);
     close(out[1]);
     return {pid, in[1], out[0]};
@@ -363,8 +363,8 @@ TEST(PanelProgramTest, ControlChannelAnswersEachLineAndItsEndStopsThePanel) {
             {"opens gesture_control", "ok 0"},
             {"fault game_mode:text=a\\\\b\\x0a", "ok"},
             {"text game_mode", "ok a\\\\b\\x0a"},
-            {"fault game_mode:write=EBOGUS", "error bad fault 'game_mode:write=EBOGUS': expected " +
-                                                     std::string(touchpanel::kFaultSyntax)},
+            {"fault game_mode:write=EBOGUS",
+             "error bad fault 'game_mode:write=EBOGUS': expected " + touchpanel::faultSyntax()},
             {"fault game_mode:text=\\q", "error bad escape in 'game_mode:text=\\q'"},
             {"clear", "ok"},
             {"text game_mode", "ok 0\\x0a"},
@@ -440,6 +440,22 @@ TEST(PanelProgramTest, BadCommandLineExitsTwoWithoutMounting) {
         EXPECT_EQ(lineCount(result.err), 1u) << result.err;
         EXPECT_EQ(result.err.rfind("touchscreen_panel: ", 0), 0u) << result.err;
     }
+}
+
+// Its help and touchscreenctl's list the faults from the same table.
+TEST(PanelProgramTest, HelpListsEveryFault) {
+    std::vector<std::string> argv = commandFor(PANEL_PATH);
+    argv.push_back("--help");
+    RunResult help = runProgram(argv);
+    EXPECT_EQ(help.exitCode, 0);
+    const std::string indent(19, ' ');
+    EXPECT_NE(help.out.find("  --fault FAULT  inject a fault (repeatable), one of:\n" +
+                            touchpanel::faultHelp(indent) + "  --control "),
+              std::string::npos)
+            << help.out;
+    EXPECT_NE(help.out.find(indent + "NODE:open-write=ERRNO opens that include writing fail\n"),
+              std::string::npos)
+            << help.out;
 }
 
 }  // namespace

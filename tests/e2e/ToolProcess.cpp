@@ -36,11 +36,8 @@ ToolProcess::ToolProcess(const std::vector<std::string>& argv, const SpawnOption
         (void)fchown(outFd, options.uid, options.gid);
         (void)fchown(errFd, options.uid, options.gid);
     }
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
+    ChildCommand command(argv);
+    pid_ = forkProgram(command, [&] {
         int nullFd = open("/dev/null", O_RDONLY);
         dup2(nullFd, STDIN_FILENO);
         dup2(options.stdoutFd >= 0 ? options.stdoutFd : outFd, STDOUT_FILENO);
@@ -52,9 +49,7 @@ ToolProcess::ToolProcess(const std::vector<std::string>& argv, const SpawnOption
             (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0 || setuid(options.uid) != 0)) {
             _exit(125);
         }
-        execv(args[0], args.data());
-        _exit(127);
-    }
+    });
     close(outFd);
     close(errFd);
 }

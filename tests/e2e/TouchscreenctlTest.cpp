@@ -386,6 +386,13 @@ TEST(TouchscreenctlProgramTest, HelpNamesEveryFeatureAndTheExitStatus) {
     }
     EXPECT_NE(help.out.find("Exit status: 0 success"), std::string::npos);
     EXPECT_NE(help.out.find("  doctor [--json] [--write]"), std::string::npos);
+    // Every fault the panel takes, from the panel's own table.
+    EXPECT_NE(help.out.find("\nFaults (--fault FAULT):\n" + touchpanel::faultHelp("  ")),
+              std::string::npos)
+            << help.out;
+    EXPECT_NE(help.out.find("  NODE:open-read=ERRNO  opens for reading only fail\n"),
+              std::string::npos)
+            << help.out;
 }
 
 TEST(TouchscreenctlProgramTest, VersionNamesTheToolTheInterfaceAndTheLibrary) {

@@ -203,7 +203,7 @@ bool checkCombination(const Options& options, std::string* error) {
 
 }  // namespace
 
-const char kHelpText[] =
+constexpr char kHelpText[] =
         "usage: touchscreenctl [OPTIONS] COMMAND [COMMAND OPTIONS]\n"
         "\n"
         "Loads the touchscreen HAL as the platform's passthrough loader does and calls it.\n"
@@ -233,7 +233,8 @@ const char kHelpText[] =
         "                         resolve (default /, as on a device)\n"
         "  --simulate             run against a simulated touch panel in a fresh\n"
         "                         temporary directory, unmounted afterwards (host only)\n"
-        "  --fault FAULT          with --simulate: e.g. game_mode:write=EIO (host only)\n"
+        "  --fault FAULT          with --simulate, repeatable: a fault of the simulated\n"
+        "                         panel's (host only)\n"
         "  -q, --quiet            hide the HAL's log lines (otherwise on stderr); a\n"
         "                         failure still says why\n"
         "  -v, --verbose          the log lines with time, pid and tid\n"
@@ -242,6 +243,14 @@ const char kHelpText[] =
         "\n"
         "Exit status: 0 success (doctor: every node usable), 1 the HAL reported a failure,\n"
         "could not be loaded, or doctor found something, 2 the command line was wrong.\n";
+
+std::string helpText() {
+#ifdef TOUCHSCREENCTL_NO_SIMULATOR
+    return kHelpText;
+#else
+    return kHelpText + std::string("\nFaults (--fault FAULT):\n") + touchpanel::faultHelp("  ");
+#endif
+}
 
 bool parseCommandLine(int argc, char** argv, const std::string& cwd, Options* options,
                       std::string* error) {

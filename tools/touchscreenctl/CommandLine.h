@@ -30,7 +30,8 @@ struct Options {
     bool write = false;  // doctor
 };
 
-extern const char kHelpText[];
+// The --help text, with the simulated panel's faults in the host build.
+std::string helpText();
 
 // Checks the whole command line before anything is loaded or touched. False
 // with a one-line message in |error| that says what is wrong and what is

@@ -50,6 +50,7 @@ std::string serviceText(const NodeReport& node) {
                       "), group " + kServiceGroup + " (" + std::to_string(kServiceGid) + ")";
     const char* may = node.serviceReadWrite ? "may read and write"
                       : node.serviceRead    ? "may read, not write"
+                      : node.serviceWrite   ? "may write, not read"
                                             : "may neither read nor write";
     return who + ": " + may;
 }

@@ -42,8 +42,9 @@ void judgeService(NodeReport* report) {
     if (report->serviceReadWrite) return;
     std::string who =
             std::string("the service (user ") + kServiceUser + ", group " + kServiceGroup + ")";
-    std::string what =
-            report->serviceRead ? who + " may read it but not write it" : who + " may not open it";
+    std::string what = report->serviceRead    ? who + " may read it but not write it"
+                       : report->serviceWrite ? who + " may write it but not read it"
+                                              : who + " may not open it";
     Finding finding{what + "; the HAL opens it read-write to set it", {}};
     if (report->owner != kServiceUid || report->group != kServiceGid) {
         finding.fixes.push_back(chownLine(report->node));
@@ -88,7 +89,7 @@ void judgeReading(NodeReport* report) {
     if (report->openRead == 0 && !report->textRead) {
         report->findings.push_back({"reading it fails: errno = " + std::to_string(report->textErr) +
                                             " (" + errnoDescription(report->textErr) + ")",
-                                    {}});
+                                    {"the driver fails the read: see its read handler"}});
     }
     if (!report->halRead || !report->textRead) return;
     const Reading& reading = report->reading;

@@ -24,6 +24,7 @@ constexpr int kReadWriteFlags = O_RDWR | O_CLOEXEC | O_NONBLOCK;
 constexpr size_t kTextLimit = 4096;
 constexpr mode_t kPermissionBits = 07777;
 constexpr mode_t kMayRead = 4;
+constexpr mode_t kMayWrite = 2;
 constexpr mode_t kMayReadWrite = 6;
 
 struct KindName {
@@ -91,6 +92,7 @@ void lookAt(NodeReport* report) {
     report->group = st.st_gid;
     report->mode = st.st_mode & kPermissionBits;
     report->serviceRead = serviceMay(*report, kMayRead);
+    report->serviceWrite = serviceMay(*report, kMayWrite);
     report->serviceReadWrite = serviceMay(*report, kMayReadWrite);
 }
 

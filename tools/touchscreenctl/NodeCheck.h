@@ -45,6 +45,7 @@ struct NodeReport {
     gid_t group = 0;
     mode_t mode = 0;  // permission bits only
     bool serviceRead = false;
+    bool serviceWrite = false;  // write-only, which the HAL never asks for
     bool serviceReadWrite = false;
     bool selinux = false;
     std::string label;  // empty when unknown

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     if (options.command == Command::kHelp) {
-        (void)fputs(touchscreenctl::kHelpText, stdout);
+        (void)fputs(touchscreenctl::helpText().c_str(), stdout);
         printf("\nDefault library: %s\n", TOUCHSCREENCTL_DEFAULT_LIBRARY);
         return finish(0);
     }
