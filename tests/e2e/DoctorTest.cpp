@@ -342,6 +342,12 @@ struct PanelCase {
     std::vector<std::string> lines;  // in the node's block, in this order
 };
 
+// GCC 12 at -O3 takes the table's Fault texts, which every case sets, for
+// uninitialised when it inlines the initializer list.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 TEST_F(DoctorOnPanelTest, FaultsAreFoundWithTheirFix) {
     const std::vector<PanelCase> cases = {
             {"absent",
@@ -424,6 +430,9 @@ TEST_F(DoctorOnPanelTest, FaultsAreFoundWithTheirFix) {
         expectSameFindings(table.out, report);
     }
 }
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST_F(DoctorOnPanelTest, WriteLeavesEveryNodeAsItFoundIt) {
     moveAwayFromTheStart();
