@@ -9,17 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
-
 ChildCommand::ChildCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env)
     : strings_(argv) {
     strings_.insert(strings_.end(), env.begin(), env.end());
@@ -64,8 +53,8 @@ RunResult runProgram(const std::vector<std::string>& argv, const std::string& cw
     }
     close(outFd);
     close(errFd);
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
+    result.out = fileText(outPath);
+    result.err = fileText(errPath);
     unlink(outPath);
     unlink(errPath);
     return result;
@@ -98,4 +87,11 @@ bool mountedUnder(const std::string& path) {
 
 size_t lineCount(const std::string& text) {
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }

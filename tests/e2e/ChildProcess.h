@@ -65,5 +65,8 @@ pid_t startProgram(const std::vector<std::string>& argv, const std::vector<std::
 // Whether anything is mounted at or below |path| (an absolute path).
 bool mountedUnder(const std::string& path);
 
+// The whole content of the file at |path|; empty when it cannot be read.
+std::string fileText(const std::string& path);
+
 // The number of lines in |text|.
 size_t lineCount(const std::string& text);

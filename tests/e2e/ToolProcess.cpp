@@ -7,17 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string tempFile(int* fd) {
     char path[] = "/tmp/touchscreenctl-test-XXXXXX";
@@ -86,11 +76,11 @@ bool ToolProcess::wait(double seconds) {
 }
 
 std::string ToolProcess::out() const {
-    return slurp(outPath_);
+    return fileText(outPath_);
 }
 
 std::string ToolProcess::err() const {
-    return slurp(errPath_);
+    return fileText(errPath_);
 }
 
 RunResult runTool(const std::vector<std::string>& argv, const SpawnOptions& options) {
