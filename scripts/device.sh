@@ -17,27 +17,28 @@ install_packages "${DEVICE_PACKAGES[@]}"
 
 status=0
 
+# expect_formatted TOOL HOW_TO_FIX CLEAN_TEXT FILES...: TOOL -l lists the files
+# it would change (and exits 0 all the same); any listed file fails the run.
+expect_formatted() {
+    local tool="$1" fix="$2" clean="$3" unformatted
+    shift 3
+    unformatted="$("$tool" -l "$@")"
+    if [ -n "$unformatted" ]; then
+        echo "$tool would reformat ($fix):" >&2
+        echo "$unformatted" >&2
+        status=1
+    else
+        echo "$clean"
+    fi
+}
+
 echo "== bpfmt: every Android.bp"
 mapfile -t blueprints < <(git ls-files -co --exclude-standard 'Android.bp' '*/Android.bp')
-# bpfmt exits 0 even when it would change a file; -l lists those files.
-unformatted="$(bpfmt -l "${blueprints[@]}")"
-if [ -n "$unformatted" ]; then
-    echo "bpfmt would reformat (run bpfmt -w on them; not -s, which sorts lists):" >&2
-    echo "$unformatted" >&2
-    status=1
-else
-    echo "clean (${#blueprints[@]} files)"
-fi
+expect_formatted bpfmt "run bpfmt -w on them; not -s, which sorts lists" \
+    "clean (${#blueprints[@]} files)" "${blueprints[@]}"
 
 echo "== gofmt: tests/device/soong"
-unformatted="$(gofmt -l tests/device/soong)"
-if [ -n "$unformatted" ]; then
-    echo "gofmt would reformat (run gofmt -w on them):" >&2
-    echo "$unformatted" >&2
-    status=1
-else
-    echo "clean"
-fi
+expect_formatted gofmt "run gofmt -w on them" "clean" tests/device/soong
 
 echo "== Soong loads every Android.bp"
 mkdir -p build-soong/gocache
