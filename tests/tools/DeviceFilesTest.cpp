@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "DeviceExpectations.h"
+#include "doctor/DeviceExpectations.h"
 #include "Features.h"
 
 namespace {

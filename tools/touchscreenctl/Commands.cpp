@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Doctor.h"
+#include "doctor/Doctor.h"
 #include "HalLog.h"
 
 namespace touchscreenctl {
