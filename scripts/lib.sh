@@ -3,7 +3,7 @@
 BASE_PACKAGES=(
     cmake ninja-build g++ pkg-config
     android-liblog-dev android-libutils-dev hidl-gen libxml2-utils
-    googletest libgtest-dev
+    googletest libgtest-dev libgmock-dev
 )
 
 # The benchmarks (built by default, so the default build needs the first two)
@@ -31,6 +31,9 @@ DEVICE_PACKAGES=(
     golang-go golang-android-soong-dev golang-github-google-blueprint-dev
     golang-github-golang-protobuf-1-3-dev blueprint-tools
 )
+
+# ./dev fresh: a minimal Debian root to run the README's commands in.
+FRESH_PACKAGES=(debootstrap)
 
 JOBS="$(nproc)"
 
