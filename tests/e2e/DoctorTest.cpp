@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "PanelFixture.h"
+#include "ReachableCopy.h"
 #include "ToolProcess.h"
 
 namespace {
@@ -33,8 +34,8 @@ const std::vector<std::string> kGoodTexts = {"disable\n", "0\n", "0\n", "0,0", "
 constexpr uid_t kNobody = 65534;
 
 RunResult doctorIn(const std::string& root, std::vector<std::string> args,
-                   const SpawnOptions& options = {}) {
-    std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
+                   const SpawnOptions& options = {},
+                   std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH)) {
     argv.insert(argv.end(), {"-q", "--root", root, "doctor"});
     argv.insert(argv.end(), args.begin(), args.end());
     return runTool(argv, options);
@@ -266,11 +267,16 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
 
 TEST_F(PlainNodesTest, ANodeThisProcessCannotReadGivesTheErrno) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
+    // The build may lie where nobody cannot reach it.
+    ReachableCopy tool(TOUCHSCREENCTL_PATH, TOUCHSCREEN_IMPL_PATH);
+    if (tool.noPlace()) GTEST_SKIP() << tool.error();
+    ASSERT_EQ(tool.error(), "");
     chmod(node("game_mode").c_str(), 0600);  // root's, as this test is root
     SpawnOptions asNobody;
+    asNobody.cwd = tool.dir();
     asNobody.uid = kNobody;
     asNobody.gid = kNobody;
-    RunResult table = doctorIn(dir_, {}, asNobody);
+    RunResult table = doctorIn(dir_, {}, asNobody, tool.command());
     EXPECT_EQ(table.exitCode, 1) << table.out << table.err;
     std::string block = nodeBlock(table.out, "game_mode");
     EXPECT_NE(block.find("  open     read-only errno = 13 (EACCES: Permission denied); read-write "
@@ -287,7 +293,7 @@ TEST_F(PlainNodesTest, ANodeThisProcessCannotReadGivesTheErrno) {
     chmod((dir_ + "/proc").c_str(), 0711);
     chmod(node("panel_direction").c_str(), 0660);
     chown(node("panel_direction").c_str(), 1000, 1000);
-    table = doctorIn(dir_, {}, asNobody);
+    table = doctorIn(dir_, {}, asNobody, tool.command());
     block = nodeBlock(table.out, "panel_direction");
     EXPECT_NE(block.find("    fix    run doctor as root or as the service's user to see what the "
                          "service sees\n"),
