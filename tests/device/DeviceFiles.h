@@ -18,6 +18,10 @@ std::vector<std::string> rcServicePaths(const std::string& path);
 // for `class hal`.
 std::vector<std::string> rcOptionValues(const std::string& path, const std::string& option);
 
+// "package@version::IName instance" of each `interface` option of an init
+// script's service blocks; one outside a service block is a failure.
+std::vector<std::string> rcServiceInterfaces(const std::string& path);
+
 // The /proc paths that genfs_contexts gives |type|.
 std::vector<std::string> genfsProcPaths(const std::string& path, const std::string& type);
 
@@ -27,6 +31,10 @@ std::vector<std::string> fileContextsMatches(const std::string& path, const std:
 
 // The names that hwservice_contexts gives |type|.
 std::vector<std::string> hwserviceNames(const std::string& path, const std::string& type);
+
+// The attributes that the `type TYPE, attribute, ...;` statement of a policy
+// file gives |type|.
+std::vector<std::string> typeAttributes(const std::string& path, const std::string& type);
 
 // "package@version::Interface" of a .hal file.
 std::vector<std::string> halInterfaces(const std::string& path);

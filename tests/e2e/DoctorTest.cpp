@@ -243,6 +243,23 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
              "panel_direction",
              {"  finding  the HAL's getter makes unrecognised (code -1) of \"9\\n\"",
               "    fix    the driver must report a leading decimal number, 0 to 3"}},
+            // readInt takes a negative number for a failed read, and no digits for 0.
+            {"a negative number",
+             [](const PlainNodesTest& t, const std::string&) {
+                 t.writeNode("panel_direction", "-1\n", 0666);
+             },
+             "panel_direction",
+             {"  finding  the HAL's getter makes unreadable (code -2) of \"-1\\n\"",
+              "    fix    the driver must report a leading decimal number, 0 to 3"}},
+            {"words where a number belongs",
+             [](const PlainNodesTest& t, const std::string&) {
+                 t.writeNode("support_pen", "on\n", 0666);
+             },
+             "support_pen",
+             {"  finding  the HAL's getter makes off (code 0) of \"on\\n\", which has no "
+              "leading number",
+              "    fix    the driver must report a leading decimal number, 1 with the pen on, 0 "
+              "off"}},
     };
     for (const Spoiled& c : cases) {
         SCOPED_TRACE(c.name);

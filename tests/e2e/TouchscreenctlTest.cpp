@@ -196,14 +196,32 @@ TEST_F(TouchscreenctlTest, HalFailuresExitOneAndSayWhyEvenWhenQuiet) {
     }
 }
 
-TEST_F(TouchscreenctlTest, UnrecognisedTextSaysWhichNode) {
-    panel_->setFault({Node::kGesture, FaultPoint::kText, 0, "maybe\n"});
-    RunResult result = run({"-q", "get", "double-gesture"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, "double-gesture: unrecognised (code -1)\n");
-    EXPECT_EQ(result.err,
-              "touchscreenctl: cannot get double-gesture: the HAL does not recognise the text of "
-              "proc/gesture_control\n");
+// A text that reads fine but gives no state: the HAL logged no error, so the
+// tool says what it made of the node.
+TEST_F(TouchscreenctlTest, TextWithoutAStateSaysWhichNode) {
+    struct Case {
+        Node node;
+        const char* text;
+        const char* feature;
+        const char* out;
+        const char* error;
+    };
+    const Case cases[] = {
+            {Node::kGesture, "maybe\n", "double-gesture", "double-gesture: unrecognised (code -1)\n",
+             "the HAL does not recognise the text of proc/gesture_control"},
+            {Node::kBigPalm, "-1\n", "big-palm", "big-palm: unreadable (code -2)\n",
+             "the HAL read a negative number from proc/game_mode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.feature);
+        panel_->clearFaults();
+        panel_->setFault({c.node, FaultPoint::kText, 0, c.text});
+        RunResult result = run({"-q", "get", c.feature});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err,
+                  std::string("touchscreenctl: cannot get ") + c.feature + ": " + c.error + "\n");
+    }
 }
 
 // liblog's own host logger left one or two empty lines after each.

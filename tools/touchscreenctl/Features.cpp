@@ -17,15 +17,16 @@ struct FeatureInfo {
     const char* syntax;
     const char* node;
     bool twoState;
+    bool readsInteger;
 };
 
 // Indexed by Feature; the nodes are the library's own paths.
 constexpr FeatureInfo kFeatures[kFeatureCount] = {
-        {"double-gesture", "on or off", "proc/gesture_control", true},
-        {"big-palm", "a 32-bit integer", "proc/game_mode", false},
-        {"edge-inhibition", "a 32-bit integer", "proc/panel_direction", false},
-        {"pen", "off, b or c", "proc/support_pen", true},
-        {"edge-grid-zone", "any text", "proc/edge_grid_zone", false},
+        {"double-gesture", "on or off", "proc/gesture_control", true, false},
+        {"big-palm", "a 32-bit integer", "proc/game_mode", false, true},
+        {"edge-inhibition", "a 32-bit integer", "proc/panel_direction", false, true},
+        {"pen", "off, b or c", "proc/support_pen", true, true},
+        {"edge-grid-zone", "any text", "proc/edge_grid_zone", false, false},
 };
 constexpr int32_t kPenTypeB = 0;
 constexpr int32_t kPenTypeC = 1;
@@ -74,7 +75,7 @@ const char kFeatureList[] = "double-gesture, big-palm, edge-inhibition, pen, edg
 // A Feature can only hold a listed value, but the check also keeps some
 // compilers from warning that an index past the table is possible.
 static const FeatureInfo& featureInfo(Feature feature) {
-    static constexpr FeatureInfo kUnknown = {"?", "?", "?", false};
+    static constexpr FeatureInfo kUnknown = {"?", "?", "?", false, false};
     const int index = static_cast<int>(feature);
     if (index < 0 || index >= kFeatureCount) return kUnknown;
     return kFeatures[index];
@@ -90,6 +91,10 @@ const char* valueSyntax(Feature feature) {
 
 const char* nodePath(Feature feature) {
     return featureInfo(feature).node;
+}
+
+bool readsInteger(Feature feature) {
+    return featureInfo(feature).readsInteger;
 }
 
 bool featureByName(const std::string& name, Feature* feature) {

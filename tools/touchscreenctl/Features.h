@@ -26,6 +26,10 @@ const char* valueSyntax(Feature feature);
 // The node the library reads and writes, relative to its working directory,
 // e.g. "proc/game_mode".
 const char* nodePath(Feature feature);
+// Whether the HAL's getter reads the node with readInt: a negative number
+// then gives kCodeUnreadable without an error line, and a text without
+// digits reads as 0.
+bool readsInteger(Feature feature);
 
 // A value for one feature, parsed from the command line.
 struct Setting {

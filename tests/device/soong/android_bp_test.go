@@ -209,6 +209,22 @@ func rcServicePath(t *testing.T, files map[string][]byte) string {
 	return string(match[1])
 }
 
+// boolProperty is the module's *bool property of that name, as its
+// Android.bp set it (nil when unset), found among its property structs.
+func boolProperty(module android.Module, name string) *bool {
+	for _, props := range module.GetProperties() {
+		value := reflect.ValueOf(props)
+		if value.Kind() != reflect.Ptr || value.Elem().Kind() != reflect.Struct {
+			continue
+		}
+		field := value.Elem().FieldByName(name)
+		if field.IsValid() && field.Type() == reflect.TypeOf((*bool)(nil)) && !field.IsNil() {
+			return field.Interface().(*bool)
+		}
+	}
+	return nil
+}
+
 func TestTreeLoadsForTheVendorImage(t *testing.T) {
 	files, blueprints := readTree(t)
 	l := load(t, files, blueprints)
@@ -223,6 +239,15 @@ func TestTreeLoadsForTheVendorImage(t *testing.T) {
 	for _, install := range installs {
 		if got := installedAt(t, l.ctx, install.module, install.variant); got != install.path {
 			t.Errorf("%s installs at %q, expected %q", install.module, got, install.path)
+		}
+		// Both install to /vendor; vendor is the spelling the platform's own
+		// modules use.
+		module := l.ctx.ModuleForTests(install.module, install.variant).Module()
+		if vendor := boolProperty(module, "Vendor"); vendor == nil || !*vendor {
+			t.Errorf("%s: expected vendor: true", install.module)
+		}
+		if boolProperty(module, "Proprietary") != nil {
+			t.Errorf("%s sets proprietary, expected vendor: true in its place", install.module)
 		}
 		for _, variant := range l.ctx.ModuleVariantsForTests(install.module) {
 			if !strings.HasPrefix(variant, "android_vendor.") {

@@ -17,6 +17,18 @@ constexpr char kNotExposed[] = "the driver does not expose this node";
 
 constexpr mode_t kPermissionMask = 0777;
 
+// The bytes of a node that the HAL's readInt parses.
+constexpr size_t kIntegerTextSize = 20;
+
+// Whether the bytes readInt parses begin, after atoi's white space and a sign,
+// with a digit. Without one the HAL reads state 0, which no code can show.
+bool hasLeadingNumber(const std::string& text) {
+    const std::string head = text.substr(0, kIntegerTextSize);
+    size_t at = head.find_first_not_of(" \t\n\v\f\r");
+    if (at != std::string::npos && (head[at] == '+' || head[at] == '-')) ++at;
+    return at < head.size() && head[at] >= '0' && head[at] <= '9';
+}
+
 // A node that is not a regular file is judged on that alone.
 bool judgeKind(NodeReport* report) {
     switch (report->kind) {
@@ -103,6 +115,9 @@ void judgeReading(NodeReport* report) {
     } else if (reading.code < doc.lowest || reading.code > doc.highest) {
         report->findings.push_back({got + ", outside " + std::to_string(doc.lowest) + " to " +
                                             std::to_string(doc.highest),
+                                    {std::string("the driver must report ") + doc.readBack}});
+    } else if (readsInteger(reading.feature) && !hasLeadingNumber(report->text)) {
+        report->findings.push_back({got + ", which has no leading number",
                                     {std::string("the driver must report ") + doc.readBack}});
     }
 }
