@@ -43,7 +43,7 @@ const std::string kTestZones[] = {"0,0,0,0", "1,1,1,1"};
 // A transport failure (the service died, hwbinder refused the call) fails the
 // test instead of aborting it.
 template <typename T>
-T answerOf(const Return<T>& ret, const char* method, T fallback) {
+T answerOf(Return<T> ret, const char* method, T fallback) {
     EXPECT_TRUE(ret.isOk()) << method << ": the call failed in transport (the service died?)";
     return ret.withDefault(fallback);
 }
