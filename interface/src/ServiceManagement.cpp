@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -98,10 +99,13 @@ std::vector<std::string> texts(const std::string& xml, const std::string& tag) {
     return values;
 }
 
+// A <hal> is HIDL's unless its format says otherwise.
 bool isHidl(const Element& hal) {
-    size_t format = hal.attributes.find("format=");
-    return format == std::string::npos || hal.attributes.compare(format + 8, 5, "hidl\"") == 0 ||
-           hal.attributes.compare(format + 8, 5, "hidl'") == 0;
+    const std::string& attributes = hal.attributes;
+    size_t format = attributes.find("format=");
+    if (format == std::string::npos) return true;
+    std::string value = attributes.substr(format + strlen("format="), strlen("'hidl'"));
+    return value == "\"hidl\"" || value == "'hidl'";
 }
 
 // "pkg@1.2::IFoo/default" for each instance that |hal| declares.
