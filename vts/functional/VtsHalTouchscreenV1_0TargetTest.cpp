@@ -53,23 +53,26 @@ struct StateFeature {
     const char* getter;
     std::function<Return<int32_t>(ITouchscreen&)> get;
     int32_t highest;
-    // Sets |state| as read back; used to put the feature back.
-    std::function<Return<bool>(ITouchscreen&, int32_t state)> putBack;
+    const char* setter;
+    // Sets the value that reads back as |state|.
+    std::function<Return<bool>(ITouchscreen&, int32_t state)> set;
 };
 
 const StateFeature kDoubleGesture = {
         "getDoubleGesture", [](ITouchscreen& hal) { return hal.getDoubleGesture(); }, 1,
+        "setDoubleGesture",
         [](ITouchscreen& hal, int32_t state) { return hal.setDoubleGesture(state == 1); }};
 const StateFeature kBigPalm = {
-        "getBigPalm", [](ITouchscreen& hal) { return hal.getBigPalm(); }, 2,
+        "getBigPalm", [](ITouchscreen& hal) { return hal.getBigPalm(); }, 2, "setBigPalm",
         [](ITouchscreen& hal, int32_t state) { return hal.setBigPalm(state); }};
 const StateFeature kEdgeInhibition = {
         "getEdgeInhibition", [](ITouchscreen& hal) { return hal.getEdgeInhibition(); }, 3,
+        "setEdgeInhibition",
         [](ITouchscreen& hal, int32_t state) { return hal.setEdgeInhibition(state); }};
-// The getter tells an enabled pen from a disabled one, not pen B from pen C:
-// only a disabled pen can be put back as found.
+// The getter tells an enabled pen from a disabled one, not pen B from pen C,
+// so only a disabled pen is set by state: to put it back as found.
 const StateFeature kPenMode = {
-        "getPenMode", [](ITouchscreen& hal) { return hal.getPenMode(); }, 1,
+        "getPenMode", [](ITouchscreen& hal) { return hal.getPenMode(); }, 1, "setPenMode",
         [](ITouchscreen& hal, int32_t /* state */) { return hal.setPenMode(false, 0); }};
 
 const StateFeature* const kStateFeatures[] = {&kDoubleGesture, &kBigPalm, &kEdgeInhibition,
@@ -169,38 +172,39 @@ class TouchscreenHidlTest : public ::testing::TestWithParam<std::string> {
         ITouchscreen& hal = *touchscreen;
         return StateGuard([&hal, &feature, saved] { return stateOf(hal, feature) == saved; },
                           [&hal, &feature, saved] {
-                              return answerOf(feature.putBack(hal, saved), "setter", false);
+                              return answerOf(feature.set(hal, saved), feature.setter, false);
                           });
     }
 
-    using Setter = std::function<Return<bool>(ITouchscreen&, int32_t)>;
+    // Whether the setter took |value|; |guard| learns of it.
+    bool set(const StateFeature& feature, int32_t value, StateGuard* guard) {
+        return guard->took(answerOf(feature.set(*touchscreen, value), feature.setter, false));
+    }
 
     // Sets each state of |feature| and reads it back.
-    void checkReadsBack(const StateFeature& feature, const Setter& set, const char* setter) {
+    void checkReadsBack(const StateFeature& feature) {
         int32_t saved = 0;
         ASSERT_NO_FATAL_FAILURE(saveState(feature, &saved));
         if (IsSkipped()) return;
         StateGuard guard = guardFor(feature, saved);
         for (int32_t state = 0; state <= feature.highest; ++state) {
-            EXPECT_TRUE(guard.took(answerOf(set(*touchscreen, state), setter, false)))
-                    << setter << "(" << state << ") failed";
+            EXPECT_TRUE(set(feature, state, &guard)) << feature.setter << "(" << state << ") failed";
             EXPECT_EQ(stateOf(*touchscreen, feature), state)
-                    << feature.getter << " after " << setter << "(" << state << ")";
+                    << feature.getter << " after " << feature.setter << "(" << state << ")";
         }
     }
 
     // Sets |value|, beyond the feature's states: the driver must refuse it,
     // and the state must stay as it was.
-    void checkRefuses(const StateFeature& feature, const Setter& set, const char* setter,
-                      int32_t value) {
+    void checkRefuses(const StateFeature& feature, int32_t value) {
         int32_t saved = 0;
         ASSERT_NO_FATAL_FAILURE(saveState(feature, &saved));
         if (IsSkipped()) return;
         StateGuard guard = guardFor(feature, saved);
-        EXPECT_FALSE(guard.took(answerOf(set(*touchscreen, value), setter, false)))
-                << setter << "(" << value << ") succeeded: the driver must refuse it";
+        EXPECT_FALSE(set(feature, value, &guard))
+                << feature.setter << "(" << value << ") succeeded: the driver must refuse it";
         EXPECT_EQ(stateOf(*touchscreen, feature), saved)
-                << feature.getter << " after " << setter << "(" << value << ")";
+                << feature.getter << " after " << feature.setter << "(" << value << ")";
     }
 
     sp<ITouchscreen> touchscreen;
@@ -230,36 +234,23 @@ TEST_P(TouchscreenHidlTest, GetEdgeGridZoneAnswersAZone) {
 }
 
 TEST_P(TouchscreenHidlTest, SetDoubleGestureReadsBackOnAndOff) {
-    checkReadsBack(
-            kDoubleGesture,
-            [](ITouchscreen& hal, int32_t state) { return hal.setDoubleGesture(state == 1); },
-            "setDoubleGesture");
+    checkReadsBack(kDoubleGesture);
 }
 
 TEST_P(TouchscreenHidlTest, SetBigPalmReadsBackEachState) {
-    checkReadsBack(
-            kBigPalm, [](ITouchscreen& hal, int32_t mode) { return hal.setBigPalm(mode); },
-            "setBigPalm");
+    checkReadsBack(kBigPalm);
 }
 
 TEST_P(TouchscreenHidlTest, SetBigPalmRefusesAStateBeyondTwo) {
-    checkRefuses(
-            kBigPalm, [](ITouchscreen& hal, int32_t mode) { return hal.setBigPalm(mode); },
-            "setBigPalm", 3);
+    checkRefuses(kBigPalm, 3);
 }
 
 TEST_P(TouchscreenHidlTest, SetEdgeInhibitionReadsBackEachState) {
-    checkReadsBack(
-            kEdgeInhibition,
-            [](ITouchscreen& hal, int32_t direction) { return hal.setEdgeInhibition(direction); },
-            "setEdgeInhibition");
+    checkReadsBack(kEdgeInhibition);
 }
 
 TEST_P(TouchscreenHidlTest, SetEdgeInhibitionRefusesAStateBeyondThree) {
-    checkRefuses(
-            kEdgeInhibition,
-            [](ITouchscreen& hal, int32_t direction) { return hal.setEdgeInhibition(direction); },
-            "setEdgeInhibition", 4);
+    checkRefuses(kEdgeInhibition, 4);
 }
 
 TEST_P(TouchscreenHidlTest, SetPenModeReadsBackOffBAndC) {
