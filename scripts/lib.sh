@@ -24,6 +24,9 @@ BASE_PACKAGES+=("${TOOL_PACKAGES[@]}")
 # libFuzzer and the sanitizers; setarch comes with util-linux).
 QUALITY_PACKAGES=(clang libclang-rt-14-dev clang-tidy clang-format valgrind)
 
+# The library built as a device builds it: clang, and lld to link it.
+DEVICE_FLAGS_PACKAGES=(clang lld)
+
 # The device build files' checks: Debian's Soong (Android 11's build system)
 # as a Go library, with the Blueprint and protobuf packages it needs but does
 # not declare, and bpfmt.
