@@ -112,7 +112,8 @@ status_t registerPassthroughServiceImplementation(const std::string& interfaceNa
     status_t status = OK;
     sp<IBase> service = getPassthroughServiceImplementation(interfaceName, expectInterfaceName,
                                                             callFetch, serviceName, &status);
-    if (service == nullptr) return status;
+    // As the platform's: the object not had, for whatever reason, is EXIT_FAILURE.
+    if (service == nullptr) return EXIT_FAILURE;
     std::lock_guard<std::mutex> hold(gRegistryLock);
     gRegistry[interfaceName + "/" + serviceName] = service;
     ALOGI("registered %s/%s", interfaceName.c_str(), serviceName.c_str());

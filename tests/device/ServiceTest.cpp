@@ -119,7 +119,8 @@ TEST(ServiceTest, ExitsWithTheReasonWhenItCannotRegister) {
                 << err;
         EXPECT_THAT(err, HasSubstr(c.reason));
         EXPECT_EQ(countOf(err, "passthrough: "), 1u) << err;
-        EXPECT_THAT(err, HasSubstr(kNotRegistered));
+        // The platform's loader answers EXIT_FAILURE for every way of not getting the object.
+        EXPECT_THAT(err, HasSubstr(kNotRegistered + " (status 1), exiting"));
         EXPECT_THAT(err, Not(HasSubstr("registered vendor.")));
     }
 }
