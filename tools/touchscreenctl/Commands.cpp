@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "doctor/Doctor.h"
 #include "HalLog.h"
+#include "doctor/Doctor.h"
 
 namespace touchscreenctl {
 

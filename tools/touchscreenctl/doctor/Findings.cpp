@@ -17,6 +17,12 @@ constexpr char kNotExposed[] = "the driver does not expose this node";
 
 constexpr mode_t kPermissionMask = 0777;
 
+// Something the driver did not make stands where its node should be.
+std::string notTheNodeFix(const NodeReport& report) {
+    return std::string("find what put a ") + kindName(report.kind) + " at " +
+           devicePath(report.node) + "; the driver's node there must be a regular file";
+}
+
 // A node that is not a regular file is judged on that alone.
 bool judgeKind(NodeReport* report) {
     switch (report->kind) {
@@ -27,13 +33,16 @@ bool judgeKind(NodeReport* report) {
             return false;
         case NodeKind::kUnknown:
             report->findings.push_back(
-                    {"cannot look at " + report->node + ": " + errnoDescription(report->statErr),
-                     {}});
+                    {"cannot look at " + report->node + ": " + describeErrno(report->statErr), {}});
+            return false;
+        case NodeKind::kDanglingLink:
+            report->findings.push_back(
+                    {"it is a dangling symbolic link, not a regular file", {kNotExposed}});
             return false;
         default:
             report->findings.push_back(
                     {std::string("it is a ") + kindName(report->kind) + ", not a regular file",
-                     {kNotExposed}});
+                     {notTheNodeFix(*report)}});
             return false;
     }
 }
@@ -60,8 +69,9 @@ void judgeLabel(NodeReport* report) {
     if (!report->labelError.empty()) {
         report->findings.push_back({"cannot read its SELinux label: " + report->labelError, {}});
     } else if (report->label != kNodeLabel) {
-        report->findings.push_back({"its SELinux label is " + report->label + ", not " + kNodeLabel,
-                                    {genfsLine(report->node)}});
+        report->findings.push_back(
+                {"its SELinux label is " + quoted(report->label) + ", not " + kNodeLabel,
+                 {genfsLine(report->node)}});
     }
 }
 
@@ -77,8 +87,7 @@ std::string openFix(const NodeReport& report) {
 
 void judgeOpen(NodeReport* report, int err, const char* how) {
     if (err == 0 || err == kNotTried) return;
-    Finding finding{std::string("this process cannot open it ") + how +
-                            ": errno = " + std::to_string(err) + " (" + errnoDescription(err) + ")",
+    Finding finding{std::string("this process cannot open it ") + how + ": " + describeErrno(err),
                     {}};
     std::string fix = openFix(*report);
     if (!fix.empty()) finding.fixes.push_back(fix);
@@ -87,8 +96,7 @@ void judgeOpen(NodeReport* report, int err, const char* how) {
 
 void judgeReading(NodeReport* report) {
     if (report->openRead == 0 && !report->textRead) {
-        report->findings.push_back({"reading it fails: errno = " + std::to_string(report->textErr) +
-                                            " (" + errnoDescription(report->textErr) + ")",
+        report->findings.push_back({"reading it fails: " + describeErrno(report->textErr),
                                     {"the driver fails the read: see its read handler"}});
     }
     if (!report->halRead || !report->textRead) return;
@@ -107,6 +115,21 @@ void judgeReading(NodeReport* report) {
     }
 }
 
+// The zone's getter hands back the text up to its first zero byte, so a
+// driver that reports one loses the rest of its zone.
+void judgeZoneCut(NodeReport* report) {
+    const std::string& got = report->reading.text;
+    const std::string& text = report->text;
+    if (report->feature != Feature::kEdgeGridZone || !report->halRead || !report->textRead ||
+        !report->reading.ok() || got.size() >= text.size() || text[got.size()] != '\0' ||
+        text.compare(0, got.size(), got) != 0) {
+        return;
+    }
+    report->findings.push_back({"the HAL's getter cuts the zone at its zero byte: it hands back " +
+                                        quoted(got) + " of " + quoted(text),
+                                {"the driver must report the zone text without a zero byte"}});
+}
+
 }  // namespace
 
 void judgeNode(NodeReport* report) {
@@ -116,6 +139,7 @@ void judgeNode(NodeReport* report) {
     judgeOpen(report, report->openRead, "read-only");
     judgeOpen(report, report->openReadWrite, "read-write");
     judgeReading(report);
+    judgeZoneCut(report);
 }
 
 }  // namespace touchscreenctl

@@ -67,6 +67,11 @@ struct NodeReport {
 // block.
 NodeReport checkNode(ITouchscreen& hal, Feature feature);
 
+// The service's access from |report|'s owner, group and mode, as the kernel
+// grants it: by the owner's bits when the service owns the node, else by the
+// group's when it is the node's group, else by the others'.
+void setServiceAccess(NodeReport* report);
+
 // The node's whole text with one read, as the HAL reads it; false with the
 // errno in |err|.
 bool readNodeText(const std::string& path, std::string* text, int* err);
