@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "doctor/DeviceExpectations.h"
 #include "Features.h"
+#include "doctor/DeviceExpectations.h"
 
 namespace {
 
