@@ -270,10 +270,10 @@ TEST_F(PlainNodesOutputTest, AMissingNodeIsStillAskedOfTheHal) {
     EXPECT_EQ(json.at("getter").at("meaning"), "unreadable") << json;
 }
 
-// Every finding and no other: a node this process cannot open has no read
-// that could have failed.
 class PanelOutputTest : public PanelTest {};
 
+// Every finding and no other: a node this process cannot open has no read
+// that could have failed.
 TEST_F(PanelOutputTest, ANodeThatCannotBeOpenedHasExactlyItsFindings) {
     panel_->setFault(Node::kGesture, FaultPoint::kInaccessible);
     RunResult table = toolIn(dir_, {"-q", "doctor"});
@@ -291,6 +291,22 @@ TEST_F(PanelOutputTest, ANodeThatCannotBeOpenedHasExactlyItsFindings) {
     EXPECT_EQ(
             jsonFindings(jsonNode(toolIn(dir_, {"-q", "doctor", "--json"}).out, "gesture_control")),
             expected);
+}
+
+// The zone has no documented values: --write sets its own text, quoted.
+TEST_F(PanelOutputTest, ARefusedZoneIsItsOwnTextNotADocumentedValue) {
+    ASSERT_EQ(toolIn(dir_, {"-q", "set", "edge-grid-zone", "0,0 5\t5"}).exitCode, 0);
+    panel_->setFault(Node::kGridZone, FaultPoint::kWrite, EIO);
+    RunResult table = toolIn(dir_, {"-q", "doctor", "--write"});
+    EXPECT_EQ(table.exitCode, 1) << table.out << table.err;
+    std::string block = nodeBlock(table.out, "edge_grid_zone");
+    EXPECT_NE(
+            block.find("  finding  the driver refused its own zone \"0,0 5\\x095\": edge_gridzone "
+                       "failed to write proc/edge_grid_zone, errno = 5 (EIO: Input/output "
+                       "error)\n"
+                       "    fix    the driver must take \"0,0 5\\x095\"\n"),
+            std::string::npos)
+            << block;
 }
 
 struct FailureLine {
