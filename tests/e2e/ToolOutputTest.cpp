@@ -186,6 +186,14 @@ TEST_F(PlainNodesOutputTest, ANodeThatCannotBeLookedAtSaysWhyAndOnlyWhatIsKnown)
             {"proc may not be searched", [](const std::string& proc) { chmod(proc.c_str(), 0700); },
              true, "  kind     unknown: errno = 13 (EACCES: Permission denied)\n", nullptr, EACCES,
              "  finding  cannot look at proc/game_mode: errno = 13 (EACCES: Permission denied)\n"},
+            // The link is there, though what it names cannot be.
+            {"a link through a regular file",
+             [](const std::string& proc) {
+                 fs::remove(proc + "/game_mode");
+                 fs::create_symlink("support_pen/game_mode", proc + "/game_mode");
+             },
+             false, "  kind     unknown: errno = 20 (ENOTDIR: Not a directory)\n", true, ENOTDIR,
+             "  finding  cannot look at proc/game_mode: errno = 20 (ENOTDIR: Not a directory)\n"},
             {"missing", [](const std::string& proc) { fs::remove(proc + "/game_mode"); }, false,
              "  kind     missing\n", false, ENOENT,
              "  finding  proc/game_mode does not exist\n"

@@ -289,8 +289,9 @@ bool parseCommandLine(int argc, char** argv, const std::string& cwd, Options* op
         }
         std::vector<std::string> single = unbundled(arg);
         if (!single.empty()) {
-            args.erase(args.begin() + static_cast<long>(--i));
-            args.insert(args.begin() + static_cast<long>(i), single.begin(), single.end());
+            // The bundle's options take its place, and are read next.
+            auto at = args.begin() + static_cast<long>(--i);
+            args.insert(args.erase(at), single.begin(), single.end());
             continue;
         }
         const ToolOption* option = findToolOption(arg);

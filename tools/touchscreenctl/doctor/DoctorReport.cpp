@@ -177,9 +177,9 @@ std::string jsonWrite(const DoctorEntry& entry) {
 // Whether the path exists: a failed lstat tells only for ENOENT and ENOTDIR
 // (no such path), and null says that it could not tell, as for EACCES.
 const char* jsonExists(const NodeReport& node) {
-    if (node.kind == NodeKind::kMissing) return "false";
-    if (node.kind != NodeKind::kUnknown) return "true";
-    return node.statErr == ENOTDIR ? "false" : "null";
+    if (node.seen) return "true";
+    if (node.kind == NodeKind::kMissing || node.statErr == ENOTDIR) return "false";
+    return "null";
 }
 
 // Why lstat or stat failed, or null.

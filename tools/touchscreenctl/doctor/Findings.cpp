@@ -17,8 +17,10 @@ constexpr char kNotExposed[] = "the driver does not expose this node";
 
 constexpr mode_t kPermissionMask = 0777;
 
-// Something the driver did not make stands where its node should be.
-std::string notTheNodeFix(const NodeReport& report) {
+// A link to nothing names no node of the driver's; anything else stands
+// where the driver's node should be.
+std::string kindFix(const NodeReport& report) {
+    if (report.kind == NodeKind::kDanglingLink) return kNotExposed;
     return std::string("find what put a ") + kindName(report.kind) + " at " +
            devicePath(report.node) + "; the driver's node there must be a regular file";
 }
@@ -35,14 +37,10 @@ bool judgeKind(NodeReport* report) {
             report->findings.push_back(
                     {"cannot look at " + report->node + ": " + describeErrno(report->statErr), {}});
             return false;
-        case NodeKind::kDanglingLink:
-            report->findings.push_back(
-                    {"it is a dangling symbolic link, not a regular file", {kNotExposed}});
-            return false;
         default:
             report->findings.push_back(
                     {std::string("it is a ") + kindName(report->kind) + ", not a regular file",
-                     {notTheNodeFix(*report)}});
+                     {kindFix(*report)}});
             return false;
     }
 }

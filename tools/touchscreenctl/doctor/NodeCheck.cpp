@@ -82,6 +82,7 @@ void lookAt(NodeReport* report) {
         report->kind = errno == ENOENT ? NodeKind::kMissing : NodeKind::kUnknown;
         return;
     }
+    report->seen = true;
     if (S_ISLNK(st.st_mode) && stat(report->node.c_str(), &st) != 0) {
         report->statErr = errno;
         report->kind = errno == ENOENT ? NodeKind::kDanglingLink : NodeKind::kUnknown;

@@ -40,7 +40,8 @@ struct NodeReport {
     std::string node;  // the library's path, e.g. "proc/game_mode"
     std::string path;  // what it resolves to from the working directory
     NodeKind kind = NodeKind::kMissing;
-    int statErr = 0;  // for kUnknown
+    bool seen = false;  // lstat found something at the path, if only a link
+    int statErr = 0;    // why lstat, or stat of a link, failed
     uid_t owner = 0;
     gid_t group = 0;
     mode_t mode = 0;  // permission bits only
