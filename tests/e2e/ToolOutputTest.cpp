@@ -144,9 +144,7 @@ TEST_F(PlainNodesOutputTest, TheZoneIsJudgedByTheHalsReadNotByItsText) {
 }
 
 TEST_F(PlainNodesOutputTest, AZoneTheGetterCutsAtAZeroByteIsAFindingQuotedWhole) {
-    writeNode("edge_grid_zone", std::string("1,2\0"
-                                            "3,4",
-                                            7));
+    writeNode("edge_grid_zone", std::string("1,2") + '\0' + "3,4");
     RunResult table = doctor({});
     EXPECT_EQ(table.exitCode, 1) << table.out << table.err;
     std::string block = nodeBlock(table.out, "edge_grid_zone");

@@ -200,10 +200,7 @@ TEST(FindingsTest, AZoneTheGetterCutsAtAZeroByteIsAFinding) {
     zone.openRead = 0;
     zone.openReadWrite = 0;
     zone.textRead = true;
-    zone.text = std::string(
-            "1,2\0"
-            "3,4",
-            7);
+    zone.text = std::string("1,2") + '\0' + "3,4";
     zone.halRead = true;
     zone.reading.feature = Feature::kEdgeGridZone;
     zone.reading.code = 0;
