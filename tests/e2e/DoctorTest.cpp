@@ -139,6 +139,10 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
     const std::string chownPalm = "    fix    chown system system /proc/game_mode";
     const std::string chmodPalm = "    fix    chmod 0660 /proc/game_mode";
     const std::string notExposed = "    fix    the driver does not expose this node";
+    auto somethingElse = [](const std::string& kind) {
+        return "    fix    find what put a " + kind +
+               " at /proc/game_mode; the driver's node there must be a regular file";
+    };
     const std::vector<Spoiled> cases = {
             {"missing",
              [](auto&, const std::string& p) { fs::remove(p); },
@@ -150,7 +154,7 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
                  fs::create_directory(p);
              },
              "game_mode",
-             {"  finding  it is a directory, not a regular file", notExposed}},
+             {"  finding  it is a directory, not a regular file", somethingElse("directory")}},
             // Opening a FIFO would wait for a writer: the run's deadline tells.
             {"FIFO",
              [](auto&, const std::string& p) {
@@ -158,7 +162,7 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
                  mkfifo(p.c_str(), 0666);
              },
              "game_mode",
-             {"  finding  it is a FIFO, not a regular file", notExposed}},
+             {"  finding  it is a FIFO, not a regular file", somethingElse("FIFO")}},
             {"socket",
              [](auto&, const std::string& p) {
                  fs::remove(p);
@@ -170,7 +174,7 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
                  close(fd);
              },
              "game_mode",
-             {"  finding  it is a socket, not a regular file", notExposed}},
+             {"  finding  it is a socket, not a regular file", somethingElse("socket")}},
             // A device by way of a link, so that no mknod is needed.
             {"character device",
              [](auto&, const std::string& p) {
@@ -178,7 +182,8 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
                  fs::create_symlink("/dev/null", p);
              },
              "game_mode",
-             {"  finding  it is a character device, not a regular file", notExposed}},
+             {"  finding  it is a character device, not a regular file",
+              somethingElse("character device")}},
             {"dangling link",
              [](auto&, const std::string& p) {
                  fs::remove(p);

@@ -234,12 +234,12 @@ TEST_F(TouchscreenctlTest, LogLinesAreOneCleanLineEachWithThePriority) {
     RunResult status = run({"status"});
     EXPECT_EQ(lineCount(status.err), 5u) << status.err;
     EXPECT_EQ(status.err.find("\n\n"), std::string::npos) << status.err;
-    EXPECT_EQ(status.err.rfind("I: success to read proc/gesture_control, value disable\n", 0), 0u)
+    EXPECT_EQ(status.err.rfind("I: success to read proc/gesture_control, value disable\\n\n", 0), 0u)
             << status.err;
     // -v adds the time, the pid and the tid before the priority.
     RunResult verbose = run({"-v", "get", "big-palm"});
     std::regex timed(R"(\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} +\d+ +\d+ I: success to read )"
-                     R"(proc/game_mode, value 0\n)");
+                     R"(proc/game_mode, value 0\\n\n)");
     EXPECT_TRUE(std::regex_match(verbose.err, timed)) << verbose.err;
 }
 
@@ -452,7 +452,9 @@ TEST(TouchscreenctlProgramTest, OutputThatCannotBeWrittenExitsOne) {
     RunResult onFull = runTool(argv, toFull);
     close(full);
     EXPECT_EQ(onFull.exitCode, 1);
-    EXPECT_EQ(onFull.err, "touchscreenctl: cannot write the output: No space left on device\n");
+    EXPECT_EQ(onFull.err,
+              "touchscreenctl: cannot write the output: errno = 28 (ENOSPC: No space left on "
+              "device)\n");
 
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
@@ -462,7 +464,8 @@ TEST(TouchscreenctlProgramTest, OutputThatCannotBeWrittenExitsOne) {
     RunResult onClosed = runTool(argv, toClosed);
     close(ends[1]);
     EXPECT_EQ(onClosed.exitCode, 1);
-    EXPECT_EQ(onClosed.err, "touchscreenctl: cannot write the output: Broken pipe\n");
+    EXPECT_EQ(onClosed.err,
+              "touchscreenctl: cannot write the output: errno = 32 (EPIPE: Broken pipe)\n");
 }
 
 TEST(TouchscreenctlProgramTest, UnloadableLibraryOrRootExitsOne) {

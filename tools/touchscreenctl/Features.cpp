@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Escape.h"
+#include "HalLog.h"
 
 namespace touchscreenctl {
 
@@ -30,7 +31,6 @@ constexpr FeatureInfo kFeatures[kFeatureCount] = {
 };
 constexpr int32_t kPenTypeB = 0;
 constexpr int32_t kPenTypeC = 1;
-constexpr char kGridZoneFailure[] = "fail to getEdgeGridZone";
 
 bool parseInt32(const std::string& text, int32_t* value) {
     if (text.empty()) return false;
@@ -162,16 +162,19 @@ std::string describeSetting(const Setting& setting, const std::string& value) {
 Reading readFeature(ITouchscreen& hal, Feature feature) {
     Reading reading;
     reading.feature = feature;
+    clearHalFailure();
     if (feature != Feature::kEdgeGridZone) {
         reading.code = readCode(hal, feature);
         return reading;
     }
+    // The failure text is also a zone a driver may hold: whether the read
+    // failed is what the HAL logged, an error line, not what it handed back.
     bool called = false;
     hal.getEdgeGridZone([&](const hidl_string& text) {
         reading.text = std::string(text.c_str(), text.size());
         called = true;
     });
-    reading.code = called && reading.text != kGridZoneFailure ? 0 : kCodeUnreadable;
+    reading.code = called && !halFailed() ? 0 : kCodeUnreadable;
     return reading;
 }
 

@@ -49,7 +49,8 @@ bool applySetting(ITouchscreen& hal, const Setting& setting);
 std::string describeSetting(const Setting& setting, const std::string& value);
 
 // What the HAL's getter gave for one feature. The zone has code 0, or
-// kCodeUnreadable with the HAL's failure text.
+// kCodeUnreadable when the HAL logged that its read failed (it then hands
+// back its failure text).
 struct Reading {
     Feature feature;
     int32_t code = kCodeUnreadable;
@@ -57,6 +58,8 @@ struct Reading {
     bool ok() const { return code >= 0; }
 };
 
+// Starts from a cleared HAL failure (clearHalFailure), so that
+// lastHalFailure() afterwards says why this read failed.
 Reading readFeature(ITouchscreen& hal, Feature feature);
 // The code in words: "on", "off", "state 2", "unrecognised", "unreadable".
 std::string meaning(const Reading& reading);

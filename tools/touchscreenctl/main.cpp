@@ -12,6 +12,7 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "DefaultLibrary.h"
 #include "HalLog.h"
 #ifndef TOUCHSCREENCTL_NO_SIMULATOR
 #include "Simulation.h"
@@ -69,11 +70,6 @@ int printVersion(const LoadedHal& loaded) {
     return 0;
 }
 
-std::string errnoText(int err) {
-    char buf[128];
-    return strerror_r(err, buf, sizeof(buf));
-}
-
 std::string startDirectory() {
     char cwd[PATH_MAX];
     return getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : ".";
@@ -82,7 +78,7 @@ std::string startDirectory() {
 // A full disk or a closed pipe on stdout is a failure like any other.
 int finish(int status) {
     if (fflush(stdout) != 0) {
-        fail("cannot write the output: " + errnoText(errno));
+        fail("cannot write the output: " + touchscreenctl::describeErrno(errno));
         return kExitFailure;
     }
     if (ferror(stdout) != 0) {
@@ -90,7 +86,7 @@ int finish(int status) {
         // is lost already, so one more byte asks the descriptor why.
         bool failsAgain = write(STDOUT_FILENO, "\n", 1) < 0;
         fail(std::string("cannot write the output: ") +
-             (failsAgain ? errnoText(errno) : "an earlier write failed"));
+             (failsAgain ? touchscreenctl::describeErrno(errno) : "an earlier write failed"));
         return kExitFailure;
     }
     return status;
@@ -110,10 +106,12 @@ int run(Options& options) {
     }
 #endif
     if (options.command != Command::kVersion && chdir(options.root.c_str()) != 0) {
-        fail("cannot run in --root " + options.root + ": " + errnoText(errno));
+        fail("cannot run in --root " + options.root + ": " + touchscreenctl::describeErrno(errno));
         return kExitFailure;
     }
-    std::string library = options.library.empty() ? TOUCHSCREENCTL_DEFAULT_LIBRARY : options.library;
+    std::string library = options.library.empty()
+                                  ? touchscreenctl::defaultLibrary(TOUCHSCREENCTL_DEFAULT_LIBRARY)
+                                  : options.library;
     LoadedHal loaded = loadHal(library);
     if (loaded.hal == nullptr) return kExitFailure;
     if (options.command == Command::kVersion) return finish(printVersion(loaded));
@@ -135,7 +133,8 @@ int main(int argc, char** argv) {
     }
     if (options.command == Command::kHelp) {
         (void)fputs(touchscreenctl::helpText().c_str(), stdout);
-        printf("\nDefault library: %s\n", TOUCHSCREENCTL_DEFAULT_LIBRARY);
+        printf("\nDefault library: %s\n",
+               touchscreenctl::defaultLibrary(TOUCHSCREENCTL_DEFAULT_LIBRARY).c_str());
         return finish(0);
     }
     touchscreenctl::installHalLogger({options.quiet, options.verbose});

@@ -114,14 +114,21 @@ bool restore(ITouchscreen& hal, const char* node, const std::string& saved,
     return textIs(node, saved, now);
 }
 
-void judgeAttempts(const Documented& doc, WriteReport* report) {
+// The zone has no documented values: what is set is its own text, quoted.
+std::string valueText(Feature feature, const std::string& value) {
+    if (feature == Feature::kEdgeGridZone) return "its own zone " + quoted(value);
+    return "the documented value " + value;
+}
+
+void judgeAttempts(Feature feature, const Documented& doc, WriteReport* report) {
     for (const Attempt& value : report->values) {
+        std::string what = valueText(feature, value.value);
+        std::string set = feature == Feature::kEdgeGridZone ? quoted(value.value) : value.value;
         if (!value.took) {
-            report->findings.push_back(
-                    {"the driver refused the documented value " + value.value + ": " + value.reason,
-                     {"the driver must take " + value.value}});
+            report->findings.push_back({"the driver refused " + what + ": " + value.reason,
+                                        {"the driver must take " + set}});
         } else if (!value.reason.empty()) {
-            report->findings.push_back({"after set " + value.value + " the HAL " + value.reason,
+            report->findings.push_back({"after set " + set + " the HAL " + value.reason,
                                         {std::string("the driver must report ") + doc.readBack}});
         }
     }
@@ -139,8 +146,7 @@ void roundTrip(ITouchscreen& hal, const NodeReport& node, WriteReport* report) {
     std::string saved;
     int err = 0;
     if (!readNodeText(node.node, &saved, &err)) {
-        report->notTried = "not tried: cannot read it: errno = " + std::to_string(err) + " (" +
-                           errnoDescription(err) + ")";
+        report->notTried = "not tried: cannot read it: " + describeErrno(err);
         return;
     }
     report->tried = true;
@@ -162,14 +168,24 @@ void roundTrip(ITouchscreen& hal, const NodeReport& node, WriteReport* report) {
         report->findings.push_back({"cannot put its text back: " + report->restoreProblem,
                                     {"write " + quoted(saved) + " to it"}});
     }
-    judgeAttempts(doc, report);
+    judgeAttempts(node.feature, doc, report);
+}
+
+std::string notAFile(NodeKind kind) {
+    if (kind == NodeKind::kMissing) return "not tried: the node is missing";
+    if (kind == NodeKind::kUnknown) return "not tried: the node cannot be looked at";
+    return std::string("not tried: the node is a ") + kindName(kind) + ", not a regular file";
 }
 
 }  // namespace
 
 WriteReport tryFeature(ITouchscreen& hal, const NodeReport& node) {
     WriteReport report;
-    if (node.kind != NodeKind::kFile || node.openReadWrite != 0) {
+    if (node.kind != NodeKind::kFile) {
+        report.notTried = notAFile(node.kind);
+        return report;
+    }
+    if (node.openReadWrite != 0) {
         report.notTried = "not tried: the node cannot be opened read-write";
         return report;
     }
