@@ -59,7 +59,7 @@ void Checks::asSystem(const std::string& what, const std::function<void(Checks&)
     passed_ += result[0];
     failed_ += result[1];
     if (got != static_cast<ssize_t>(sizeof(result))) {
-        expect(false, what, "the child ended before it reported (wait status " +
-                                    std::to_string(status) + ")");
+        expect(false, what,
+               "the child ended before it reported (wait status " + std::to_string(status) + ")");
     }
 }

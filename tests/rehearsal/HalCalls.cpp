@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "NodeCases.h"
+
 using ::android::hardware::hidl_string;
 
 namespace {
@@ -72,8 +74,9 @@ bool penSetter(const std::string& write, SetterCall* call) {
 bool zoneSetter(const std::string& write, SetterCall* call) {
     // The setter writes up to the text's first zero byte.
     if (write.find('\0') != std::string::npos) return false;
-    std::string shown = write.size() > 20 ? write.substr(0, 17) + "..." : write;
-    *call = {"setEdgeGridZone(\"" + shown + "\")",
+    std::string shown =
+            write.size() > 16 ? quotedText(write.substr(0, 16)) + "..." : quotedText(write);
+    *call = {"setEdgeGridZone(" + shown + ")",
              [write](ITouchscreen& hal) { return bool(hal.setEdgeGridZone(hidl_string(write))); }};
     return true;
 }

@@ -97,10 +97,10 @@ void failsToOpen(Checks& checks, ITouchscreen& hal, int err) {
         std::vector<LogLine> lines = logcapture::take();
         std::string expected = std::string(m.node) == "edge_grid_zone" ? kZoneFailure : "-2";
         std::string line = "failed to open " + node + tail;
-        checks.expect(got == expected && loggedError(lines, line),
-                      std::string(m.getter) + "() answers " + expected + ", logging \"" + line +
-                              "\"",
-                      "it answered " + got + " and logged " + loggedText(lines));
+        checks.expect(
+                got == expected && loggedError(lines, line),
+                std::string(m.getter) + "() answers " + expected + ", logging \"" + line + "\"",
+                "it answered " + got + " and logged " + loggedText(lines));
 
         SetterCall setter = anySetter(m.node);
         logcapture::clear();
@@ -284,8 +284,8 @@ void loadDriver(Checks& checks, const Rehearsal& r) {
     long result = fd < 0 ? -1 : syscall(SYS_finit_module, fd, r.moduleArgs.c_str(), 0);
     int err = errno;
     if (fd >= 0) close(fd);
-    checks.expect(result == 0, "insmod " + r.module + (r.moduleArgs.empty() ? "" : " ") +
-                                       r.moduleArgs,
+    checks.expect(result == 0,
+                  "insmod " + r.module + (r.moduleArgs.empty() ? "" : " ") + r.moduleArgs,
                   strerror(err));
     for (const NodeMethods& m : nodeMethods()) {
         const std::string path = "/proc/" + std::string(m.node);
@@ -311,9 +311,9 @@ void deniedBeforeInit(Checks& checks, const Rehearsal& r, ITouchscreen& hal) {
         const std::string path = "/proc/" + std::string(m.node);
         const std::string section = doctorSection(doctor.out(), m.node);
         bool found = section.find("  kind     regular file") != std::string::npos;
-        bool fixed = section.find("fix    chown system system " + path + "\n") !=
-                             std::string::npos &&
-                     section.find("fix    chmod 0660 " + path + "\n") != std::string::npos;
+        bool fixed =
+                section.find("fix    chown system system " + path + "\n") != std::string::npos &&
+                section.find("fix    chmod 0660 " + path + "\n") != std::string::npos;
         checks.expect(found && fixed, "doctor finds " + path + " and gives its .rc lines",
                       section.empty() ? "no report on it" : section);
     }
@@ -349,8 +349,8 @@ void serveAsSystem(Checks& checks, const Rehearsal& r, ITouchscreen& hal) {
         checks.expect(registered, "the service as system registers ITouchscreen/default",
                       "it wrote: " + service.err());
         std::string maps = fileText("/proc/" + std::to_string(service.pid()) + "/maps");
-        checks.expect(maps.find(r.library) != std::string::npos,
-                      "the service loaded " + r.library, "not in its memory map");
+        checks.expect(maps.find(r.library) != std::string::npos, "the service loaded " + r.library,
+                      "not in its memory map");
         int status = service.terminate();
         checks.expect(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM,
                       "the service serves until SIGTERM",

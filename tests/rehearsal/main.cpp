@@ -32,8 +32,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!option(argc, argv, &i, "--module", &r.module) &&
             !option(argc, argv, &i, "--module-args", &r.moduleArgs) &&
-            !option(argc, argv, &i, "--rc", &r.rc) &&
-            !option(argc, argv, &i, "--cases", &r.cases) &&
+            !option(argc, argv, &i, "--rc", &r.rc) && !option(argc, argv, &i, "--cases", &r.cases) &&
             !option(argc, argv, &i, "--library", &r.library) &&
             !option(argc, argv, &i, "--service", &r.service) &&
             !option(argc, argv, &i, "--tool", &r.tool)) {
@@ -44,7 +43,8 @@ int main(int argc, char** argv) {
     // The library's paths are relative: / makes them the device's /proc/...
     if (chdir("/") != 0) return 1;
     double start = uptime();
-    printf("rehearsal: started %.2f s after the kernel booted\n", start);
+    // On a line of its own: the firmware leaves the console mid-line.
+    printf("\nrehearsal: started %.2f s after the kernel booted\n", start);
 
     Checks checks;
     checks.step(1);
