@@ -11,14 +11,17 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "DeviceFiles.h"
+#include "DoctorOutput.h"
+#include "InitCommands.h"
 #include "LogCapture.h"
+#include "LoggedLines.h"
 #include "NodeCases.h"
+#include "NodeIo.h"
 #include "Programs.h"
+#include "TableRow.h"
 
 using ::android::sp;
 
@@ -28,64 +31,6 @@ const std::string kRegistered =
         "registered vendor.orvane.hardware.touchscreen@1.0::ITouchscreen/default";
 const std::string kZoneFailure = "fail to getEdgeGridZone";
 constexpr int kProgramSeconds = 30;
-
-// The node as the library names it, relative to the working directory /.
-std::string halPath(const std::string& node) {
-    return "proc/" + node;
-}
-
-std::string octal(mode_t mode) {
-    char text[8];
-    snprintf(text, sizeof(text), "%04o", static_cast<unsigned>(mode));
-    return text;
-}
-
-// A text as the checks show it: quoted, long ones cut short.
-std::string shown(const std::string& text) {
-    if (text.size() <= 24) return quotedText(text);
-    return quotedText(text.substr(0, 12)) + "... (" + std::to_string(text.size()) + " bytes)";
-}
-
-// The node's whole text, as one read from the start gives it.
-std::string readNode(const std::string& path, int* err) {
-    *err = 0;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *err = errno;
-        return "";
-    }
-    char buffer[4096];
-    ssize_t got = read(fd, buffer, sizeof(buffer));
-    *err = got < 0 ? errno : 0;
-    close(fd);
-    return got > 0 ? std::string(buffer, got) : "";
-}
-
-// One write(2) of |data|: 0, or the errno of the open or the write.
-int writeNode(const std::string& path, const std::string& data) {
-    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int err = write(fd, data.data(), data.size()) < 0 ? errno : 0;
-    close(fd);
-    return err;
-}
-
-std::string loggedText(const std::vector<LogLine>& lines) {
-    std::string text;
-    for (const LogLine& line : lines) {
-        std::string one = line.text;
-        if (!one.empty() && one.back() == '\n') one.pop_back();
-        text += (text.empty() ? "" : "; ") + one;
-    }
-    return text.empty() ? "nothing" : text;
-}
-
-bool loggedError(const std::vector<LogLine>& lines, const std::string& text) {
-    for (const LogLine& line : lines) {
-        if (line == error(text + "\n")) return true;
-    }
-    return false;
-}
 
 // Every getter and setter fails at the open with |err|, with the HAL's line.
 void failsToOpen(Checks& checks, ITouchscreen& hal, int err) {
@@ -114,37 +59,6 @@ void failsToOpen(Checks& checks, ITouchscreen& hal, int err) {
     }
 }
 
-// The lines of doctor's report on one node: from its "FEATURE  proc/NODE"
-// line to the next unindented one.
-std::string doctorSection(const std::string& report, const std::string& node) {
-    std::istringstream lines(report);
-    std::string section;
-    bool inside = false;
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line[0] != ' ') {
-            size_t at = line.find("  " + halPath(node));
-            inside = at != std::string::npos && at + 2 + halPath(node).size() == line.size();
-        }
-        if (inside) section += line + "\n";
-    }
-    return section;
-}
-
-// Each of doctor's findings with the node it is about, e.g. "big-palm
-// proc/game_mode: the service ... may not open it".
-std::string doctorFindings(const std::string& report) {
-    std::istringstream lines(report);
-    std::string header;
-    std::string findings;
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line[0] != ' ') header = line;
-        if (line.rfind("  finding  ", 0) == 0) {
-            findings += (findings.empty() ? "" : "; ") + header + ": " + line.substr(11);
-        }
-    }
-    return findings.empty() ? "no finding reported" : findings;
-}
-
 std::string doctorOutcome(int code, const Program& doctor) {
     return "exit " + std::to_string(code) + "; " + doctorFindings(doctor.out()) +
            (doctor.err().empty() ? "" : "; stderr: " + doctor.err());
@@ -154,104 +68,6 @@ std::vector<std::string> doctorCommand(const Rehearsal& r, bool write) {
     std::vector<std::string> argv = {r.tool, "--library", r.library, "-q", "doctor"};
     if (write) argv.push_back("--write");
     return argv;
-}
-
-bool isDriverNode(const std::string& path) {
-    for (const NodeMethods& m : nodeMethods()) {
-        if (path == "/proc/" + std::string(m.node)) return true;
-    }
-    return false;
-}
-
-// The users and groups that the init script may name here.
-bool idOf(const std::string& name, uid_t* id) {
-    static const struct {
-        const char* name;
-        uid_t id;
-    } kIds[] = {{"root", 0}, {"system", kSystemId}};
-    for (const auto& known : kIds) {
-        if (name == known.name) {
-            *id = known.id;
-            return true;
-        }
-    }
-    return false;
-}
-
-// Runs one chown or chmod line as init does; false with |why| when it fails.
-bool runInitCommand(const std::vector<std::string>& words, std::string* why) {
-    const std::string& path = words.back();
-    if (words[0] == "chown" && (words.size() == 3 || words.size() == 4)) {
-        uid_t user = 0;
-        uid_t group = static_cast<uid_t>(-1);
-        if (!idOf(words[1], &user) || (words.size() == 4 && !idOf(words[2], &group))) {
-            *why = "a user or group other than root and system";
-            return false;
-        }
-        if (chown(path.c_str(), user, group) == 0) return true;
-    } else if (words[0] == "chmod" && words.size() == 3) {
-        char* end = nullptr;
-        long mode = strtol(words[1].c_str(), &end, 8);
-        if (words[1].empty() || *end != '\0' || mode < 0 || mode > 07777) {
-            *why = "not an octal mode";
-            return false;
-        }
-        if (chmod(path.c_str(), static_cast<mode_t>(mode)) == 0) return true;
-    } else {
-        *why = "not a chown or chmod line init takes";
-        return false;
-    }
-    *why = strerror(errno);
-    return false;
-}
-
-// A row of the table on the driver: the write through the HAL's setter
-// where one makes it, otherwise straight to the node; then the node's
-// text and the getter's answer.
-bool checkRow(ITouchscreen& hal, const NodeCase& row, std::string* what, std::string* why) {
-    const NodeMethods* m = nullptr;
-    for (const NodeMethods& each : nodeMethods()) {
-        if (row.node == each.node) m = &each;
-    }
-    if (m == nullptr) {
-        *what = caseName(row);
-        *why = "not a node of the driver";
-        return false;
-    }
-    const std::string node = halPath(row.node);
-    *what = caseName(row) + ":";
-    if (row.writes) {
-        SetterCall setter;
-        if (setterFor(row.node, row.write, &setter)) {
-            logcapture::clear();
-            bool ok = setter.call(hal);
-            std::vector<LogLine> lines = logcapture::take();
-            *what += " " + setter.name + " " + (row.answer == 0 ? "true" : "false") + ",";
-            std::string refusal = std::string(m->writer) + " failed to write " + node +
-                                  ", errno = " + std::to_string(row.answer);
-            if (ok != (row.answer == 0) || (row.answer != 0 && !loggedError(lines, refusal))) {
-                *why += std::string(" it answered ") + (ok ? "true" : "false") + " and logged " +
-                        loggedText(lines) + ";";
-            }
-        } else {
-            int err = writeNode(node, row.write);
-            *what += " write " + shown(row.write) + " " + answerName(row.answer) + ",";
-            if (err != row.answer) *why += " the write gave " + answerName(err) + ";";
-        }
-    }
-    int err = 0;
-    std::string text = readNode(node, &err);
-    std::string getter = getterResult(hal, row.node);
-    *what += " reads " + shown(row.readsBack) + ", " + m->getter + "() " +
-             (row.node == "edge_grid_zone" ? shown(row.getter) : row.getter);
-    if (err != 0) {
-        *why += " the read gave " + answerName(err) + ";";
-    } else if (text != row.readsBack) {
-        *why += " it reads " + shown(text) + ";";
-    }
-    if (getter != row.getter) *why += " the getter answered " + shown(getter) + ";";
-    if (!why->empty()) *why = node + ":" + why->substr(0, why->size() - 1);
-    return why->empty();
 }
 
 // What each node reads now, as root sees it.
