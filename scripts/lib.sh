@@ -35,6 +35,12 @@ DEVICE_PACKAGES=(
     golang-github-golang-protobuf-1-3-dev blueprint-tools
 )
 
+# The boot rehearsal (scripts/vm.sh): Debian's kernel, the emulator, a static
+# busybox for the initramfs, and what builds the module. The kernel's headers
+# are not listed: vm.sh installs linux-headers-<version> for the installed
+# image's own version, which linux-headers-amd64 may have moved past.
+VM_PACKAGES=(linux-image-amd64 qemu-system-x86 busybox-static cpio make gcc)
+
 JOBS="$(nproc)"
 
 # Installs whichever of the named Debian packages are missing.

@@ -251,3 +251,24 @@ std::vector<std::string> xmlValues(const std::string& path, const std::string& q
     }
     return sorted(values);
 }
+
+std::vector<std::vector<std::string>> rcTriggerCommands(const std::string& path,
+                                                        const std::string& trigger) {
+    std::vector<std::vector<std::string>> commands;
+    // A section runs from its `on` or `service` line to the next one.
+    bool inTrigger = false;
+    forEachLine(path, [&](const std::string& line, int number) {
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        for (std::string word; in >> word;) words.push_back(word);
+        if (words[0] == "on" || words[0] == "service") {
+            if (words[0] == "on" && words.size() < 2) {
+                ADD_FAILURE() << unexpected(path, number, "\"on TRIGGER\"");
+            }
+            inTrigger = words[0] == "on" && words.size() == 2 && words[1] == trigger;
+        } else if (inTrigger) {
+            commands.push_back(words);
+        }
+    });
+    return commands;
+}

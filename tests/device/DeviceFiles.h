@@ -44,3 +44,9 @@ std::vector<std::string> xmlWellFormed(const std::string& path);
 
 // The value of each text or attribute node that the XPath |query| selects.
 std::vector<std::string> xmlValues(const std::string& path, const std::string& query);
+
+// The commands of an init script's `on TRIGGER` sections, as init runs them:
+// in file order (not sorted), each split into its words, e.g. {"chmod",
+// "0660", "/proc/game_mode"}.
+std::vector<std::vector<std::string>> rcTriggerCommands(const std::string& path,
+                                                        const std::string& trigger);
