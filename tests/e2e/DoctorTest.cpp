@@ -415,7 +415,8 @@ TEST_F(DoctorOnPanelTest, FaultsAreFoundWithTheirFix) {
              {Node::kBigPalm, FaultPoint::kWrite, EREMOTEIO, ""},
              {"--write"},
              "game_mode",
-             {"  write    took none; refused \"0\", \"1\", \"2\"\n", "  restored yes\n",
+             {"  write    took none; refused \"0\", \"1\", \"2\"\n",
+              "  restored yes, no write took\n",
               "  finding  the driver refused the documented value 0: write_int failed to write "
               "proc/game_mode, errno = 121 (EREMOTEIO: Remote I/O error)\n",
               "    fix    the driver must take 0\n"}},
@@ -467,13 +468,13 @@ TEST_F(DoctorOnPanelTest, WriteLeavesEveryNodeAsItFoundIt) {
     RunResult failing = doctor({"--write"});
     EXPECT_EQ(failing.exitCode, 1);
     EXPECT_EQ(texts(), before);
-    // A value outside the documented range that the driver took.
+    // A text that never changes: put back, though it cannot show that.
     panel_->clearFaults();
     panel_->setFault({Node::kEdgeInhibition, FaultPoint::kText, 0, "3\n"});
     RunResult json = doctor({"--write", "--json"});
     nlohmann::json report = nlohmann::json::parse(json.out);
     const nlohmann::json& write = jsonNode(report, "panel_direction").at("write");
-    EXPECT_TRUE(write.at("restored").get<bool>());
+    EXPECT_TRUE(write.at("restored").is_null());
     ASSERT_EQ(write.at("values").size(), 4u);
     EXPECT_EQ(write.at("values")[0].at("value"), "0");
     EXPECT_FALSE(write.at("values")[0].at("problem").is_null());

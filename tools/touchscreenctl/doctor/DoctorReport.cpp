@@ -87,7 +87,11 @@ void printWrite(const WriteReport& write) {
         line("outside", "took " + attemptsText(write.outside, true) + "; refused " +
                                 attemptsText(write.outside, false));
     }
-    line("restored", write.restored ? "yes" : "no: " + write.restoreProblem);
+    if (write.restored) {
+        line("restored", "yes, " + write.restoredHow);
+    } else {
+        line("restored", (write.unverified ? "cannot verify: " : "no: ") + write.restoreProblem);
+    }
 }
 
 void printFindings(const std::vector<Finding>& findings) {
@@ -165,13 +169,23 @@ std::string jsonAttempts(const std::vector<Attempt>& attempts) {
     return out + "]";
 }
 
+// "restored": true when proven, false when changed, null when it cannot
+// be told; then how, or what is wrong.
+std::string jsonRestore(const WriteReport& write) {
+    if (write.restored) {
+        return "\"restored\": true, \"restoredBy\": " +
+               jsonString(restoreWayName(write.restoredBy)) + ", \"restoreProblem\": null";
+    }
+    return std::string("\"restored\": ") + (write.unverified ? "null" : "false") +
+           ", \"restoredBy\": null, \"restoreProblem\": " + jsonString(write.restoreProblem);
+}
+
 std::string jsonWrite(const DoctorEntry& entry) {
     if (!entry.written) return "null";
     const WriteReport& write = entry.write;
     if (!write.tried) return "{\"tried\": false, \"why\": " + jsonString(write.notTried) + "}";
     return "{\"tried\": true, \"values\": " + jsonAttempts(write.values) +
-           ", \"outside\": " + jsonAttempts(write.outside) +
-           ", \"restored\": " + (write.restored ? "true" : "false") + "}";
+           ", \"outside\": " + jsonAttempts(write.outside) + ", " + jsonRestore(write) + "}";
 }
 
 // Whether the path exists: a failed lstat tells only for ENOENT and ENOTDIR
