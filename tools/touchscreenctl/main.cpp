@@ -108,7 +108,8 @@ int finish(int status, const std::string& done = "") {
         // is lost already, so one more byte asks the descriptor why.
         bool failsAgain = write(STDOUT_FILENO, "\n", 1) < 0;
         fail(std::string("cannot write the output: ") +
-             (failsAgain ? touchscreenctl::describeErrno(errno) : "an earlier write failed") + after);
+             (failsAgain ? touchscreenctl::describeErrno(errno) : "an earlier write failed") +
+             after);
         return kExitFailure;
     }
     return status;
@@ -152,7 +153,8 @@ int run(Options& options) {
 
 int main(int argc, char** argv) {
     if (!fillClosedStandardDescriptors()) {
-        fail("cannot open /dev/null for a closed standard descriptor: " + touchscreenctl::describeErrno(errno));
+        fail("cannot open /dev/null for a closed standard descriptor: " +
+             touchscreenctl::describeErrno(errno));
         return kExitFailure;
     }
     // Keeps each printed line in order with the HAL's log lines on stderr.
