@@ -39,22 +39,11 @@ int32_t expectedInt(const std::string& node) {
     return static_cast<int32_t>(value);
 }
 
-// A getter's code for a readable integer node: the state when the text's
-// first 20 bytes start (after white space and a '+') with a number up to
-// |highest|, and -1 for anything else, negative numbers included.
-int32_t expectedCode(const std::string& node, int32_t highest) {
-    std::string text = textOf(node, kIntTextSize);
-    size_t start = text.find_first_not_of(" \t\n\v\f\r");
-    if (start == std::string::npos) return -1;
-    if (text[start] == '+') ++start;
-    size_t end = text.find_first_not_of("0123456789", start);
-    std::string digits = text.substr(start, end == std::string::npos ? end : end - start);
-    if (digits.empty()) return -1;
-    size_t first = digits.find_first_not_of('0');
-    if (first == std::string::npos) return 0;
-    std::string significant = digits.substr(first);
-    if (significant.size() > 1 || significant[0] - '0' > highest) return -1;
-    return significant[0] - '0';
+// A getter's code for what readInt read from the node: a negative number
+// is unreadable, as a failed read is; 0..|highest| is the state.
+int32_t expectedCode(int32_t read, int32_t highest) {
+    if (read < 0) return -2;
+    return read <= highest ? read : -1;
 }
 
 int32_t expectedGesture(const std::string& node) {
@@ -108,14 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(gesture >= -2 && gesture <= 1, "getDoubleGesture out of range");
     check(gesture == expectedGesture(node), "getDoubleGesture misread the text");
     int32_t palm = screen->getBigPalm();
-    check(palm >= -1 && palm <= 2, "getBigPalm out of range");
-    check(palm == expectedCode(node, 2), "getBigPalm misread the text");
+    check(palm >= -2 && palm <= 2, "getBigPalm out of range");
+    check(palm == expectedCode(number, 2), "getBigPalm mapped the number wrongly");
     int32_t edge = screen->getEdgeInhibition();
-    check(edge >= -1 && edge <= 3, "getEdgeInhibition out of range");
-    check(edge == expectedCode(node, 3), "getEdgeInhibition misread the text");
+    check(edge >= -2 && edge <= 3, "getEdgeInhibition out of range");
+    check(edge == expectedCode(number, 3), "getEdgeInhibition mapped the number wrongly");
     int32_t pen = screen->getPenMode();
-    check(pen >= -1 && pen <= 1, "getPenMode out of range");
-    check(pen == expectedCode(node, 1), "getPenMode misread the text");
+    check(pen >= -2 && pen <= 1, "getPenMode out of range");
+    check(pen == expectedCode(number, 1), "getPenMode mapped the number wrongly");
 
     checkZone(*screen, node);
     // The limit comes from the input too, over the sizes the callers use and beyond.

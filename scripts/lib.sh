@@ -24,6 +24,9 @@ BASE_PACKAGES+=("${TOOL_PACKAGES[@]}")
 # libFuzzer and the sanitizers; setarch comes with util-linux).
 QUALITY_PACKAGES=(clang libclang-rt-14-dev clang-tidy clang-format valgrind)
 
+# The library built as a device builds it: clang, and lld to link it.
+DEVICE_FLAGS_PACKAGES=(clang lld)
+
 # The device build files' checks: Debian's Soong (Android 11's build system)
 # as a Go library, with the Blueprint and protobuf packages it needs but does
 # not declare, and bpfmt.
@@ -31,6 +34,12 @@ DEVICE_PACKAGES=(
     golang-go golang-android-soong-dev golang-github-google-blueprint-dev
     golang-github-golang-protobuf-1-3-dev blueprint-tools
 )
+
+# The boot rehearsal (scripts/vm.sh): Debian's kernel, the emulator, a static
+# busybox for the initramfs, and what builds the module. The kernel's headers
+# are not listed: vm.sh installs linux-headers-<version> for the installed
+# image's own version, which linux-headers-amd64 may have moved past.
+VM_PACKAGES=(linux-image-amd64 qemu-system-x86 busybox-static cpio make gcc)
 
 # ./dev fresh: a minimal Debian root to run the README's commands in.
 FRESH_PACKAGES=(debootstrap)

@@ -56,7 +56,7 @@ Return<bool> Touchscreen::setPenMode(bool enable, int32_t type) {
 
 // Reports whether the pen is enabled, not which pen: "1,1" and "1,0" read as 1.
 Return<int32_t> Touchscreen::getPenMode() {
-    return readStateCode(PENMODE_PATH, kPenHighest);
+    return stateCode(readInt(PENMODE_PATH), kPenHighest);
 }
 
 // The zone is the driver's to interpret: passed through unchanged, up to its

@@ -16,14 +16,6 @@ constexpr int32_t kGestureTextSize = 20;
 
 }  // namespace
 
-// readInt's read and log line, but the text is kept: through readInt a
-// negative number could not be told from a failure, nor "no number" from 0.
-int32_t readStateCode(const char* path, int32_t highest) {
-    char buf[kStateTextSize + 1] = {};
-    if (readChar(path, buf, kStateTextSize) != 0) return kCodeUnreadable;
-    return stateCode(buf, highest);
-}
-
 Touchscreen* Touchscreen::sInstance = nullptr;
 
 Touchscreen::Touchscreen() {
@@ -62,7 +54,7 @@ Return<bool> Touchscreen::setBigPalm(int32_t mode) {
 }
 
 Return<int32_t> Touchscreen::getBigPalm() {
-    return readStateCode(BIGPALM_PATH, kBigPalmHighest);
+    return stateCode(readInt(BIGPALM_PATH), kBigPalmHighest);
 }
 
 Return<bool> Touchscreen::setEdgeInhibition(int32_t direction) {
@@ -70,7 +62,7 @@ Return<bool> Touchscreen::setEdgeInhibition(int32_t direction) {
 }
 
 Return<int32_t> Touchscreen::getEdgeInhibition() {
-    return readStateCode(EDGE_INHIBITION_PATH, kEdgeInhibitionHighest);
+    return stateCode(readInt(EDGE_INHIBITION_PATH), kEdgeInhibitionHighest);
 }
 
 }  // namespace vendor::orvane::hardware::touchscreen::V1_0::implementation

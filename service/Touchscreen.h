@@ -14,7 +14,8 @@ using ::android::hardware::Void;
 
 // Stateless: every method is one operation on one driver node. Hosts hold the
 // object by sp<>; the class keeps only the non-owning sInstance. Exported
-// whole, vtable and type info included.
+// whole, vtable included; built without RTTI, as on a device, it has no type
+// info.
 struct __attribute__((visibility("default"))) Touchscreen : public ITouchscreen {
     Touchscreen();
     ~Touchscreen() override;

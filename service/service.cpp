@@ -3,19 +3,17 @@
 // then serves it until init stops it.
 #define LOG_TAG "vendor.orvane.hardware.touchscreen@1.0-service"
 
-#include <hidl/HidlTransportSupport.h>
 #include <hidl/LegacySupport.h>
 #include <log/log.h>
 #include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
 
-using ::android::hardware::configureRpcThreadpool;
 using ::android::hardware::defaultPassthroughServiceImplementation;
 using ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen;
 
 int main() {
-    configureRpcThreadpool(1, true /* callerWillJoin */);
-    // Returns only when the service could not be loaded or registered; the
-    // exit makes init restart it, with this line and the loader's reason.
+    // Sets up the one-thread pool that this thread then joins. Returns only
+    // when the service could not be loaded or registered; the exit makes init
+    // restart it, with this line and the loader's reason.
     android::status_t status = defaultPassthroughServiceImplementation<ITouchscreen>();
     ALOGE("ITouchscreen/default not registered (status %d), exiting", status);
     return 1;

@@ -86,8 +86,8 @@ ctl -q --simulate --fault game_mode:write=EIO set big-palm 1
 
 step "doctor: what keeps the service from each node, and the fix"
 echo "A fresh panel whose game_mode is read-only (as a driver makes its nodes) and"
-echo "whose support_pen reads back a text the HAL does not know."
-ctl -q --simulate --fault game_mode:read-only --fault support_pen:text=on doctor
+echo "whose support_pen reads back a state the HAL does not know."
+ctl -q --simulate --fault game_mode:read-only --fault support_pen:text=2 doctor
 
 step "doctor --write on the first panel: every documented value, then each node as it was"
 ctl -q --root "$DIR" doctor --write

@@ -77,25 +77,43 @@ sp<IBase> fetchFromLibrary(const std::string& path, const std::string& symbol, F
 
 }  // namespace
 
-status_t registerPassthroughServiceImplementation(const std::string& interfaceName,
-                                                  const std::string& expectInterfaceName,
-                                                  FetchCall callFetch,
-                                                  const std::string& serviceName) {
+sp<IBase> getPassthroughServiceImplementation(const std::string& interfaceName,
+                                              const std::string& expectInterfaceName,
+                                              FetchCall callFetch, const std::string& serviceName,
+                                              status_t* status) {
     std::string package;
     std::string interfaceType;
     if (!splitDescriptor(interfaceName, &package, &interfaceType)) {
         ALOGE("passthrough: %s is not a package@version::IName descriptor", interfaceName.c_str());
-        return BAD_VALUE;
+        *status = BAD_VALUE;
+        return nullptr;
     }
     const std::string path = hwDir() + "/" + package + "-impl.so";
     sp<IBase> service =
             fetchFromLibrary(path, "HIDL_FETCH_" + interfaceType, callFetch, serviceName);
-    if (service == nullptr) return NAME_NOT_FOUND;
+    if (service == nullptr) {
+        *status = NAME_NOT_FOUND;
+        return nullptr;
+    }
     if (!implements(service, expectInterfaceName)) {
         ALOGE("passthrough: the object from %s does not implement %s", path.c_str(),
               expectInterfaceName.c_str());
-        return BAD_TYPE;
+        *status = BAD_TYPE;
+        return nullptr;
     }
+    *status = OK;
+    return service;
+}
+
+status_t registerPassthroughServiceImplementation(const std::string& interfaceName,
+                                                  const std::string& expectInterfaceName,
+                                                  FetchCall callFetch,
+                                                  const std::string& serviceName) {
+    status_t status = OK;
+    sp<IBase> service = getPassthroughServiceImplementation(interfaceName, expectInterfaceName,
+                                                            callFetch, serviceName, &status);
+    // As the platform's: the object not had, for whatever reason, is EXIT_FAILURE.
+    if (service == nullptr) return EXIT_FAILURE;
     std::lock_guard<std::mutex> hold(gRegistryLock);
     gRegistry[interfaceName + "/" + serviceName] = service;
     ALOGI("registered %s/%s", interfaceName.c_str(), serviceName.c_str());

@@ -1,5 +1,7 @@
 // Host stand-in for the generated interface library: the base operations as
-// every in-process ITouchscreen answers them.
+// every in-process ITouchscreen answers them, and the instances the service
+// manager hands out.
+#include <hidl/ServiceManagement.h>
 #include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
 
 namespace vendor::orvane::hardware::touchscreen::V1_0 {
@@ -14,6 +16,13 @@ using ::android::hardware::Void;
 using ::android::hidl::base::V1_0::IBase;
 
 const char* ITouchscreen::descriptor = "vendor.orvane.hardware.touchscreen@1.0::ITouchscreen";
+
+sp<ITouchscreen> ITouchscreen::getService(const std::string& serviceName, bool getStub) {
+    sp<IBase> service = ::android::hardware::details::getRawServiceInternal(
+            descriptor, serviceName, ::android::hardware::details::callFetch<ITouchscreen>, getStub);
+    // The loader has checked that the object implements this interface.
+    return static_cast<ITouchscreen*>(service.get());
+}
 
 Return<void> ITouchscreen::interfaceChain(interfaceChain_cb _hidl_cb) {
     _hidl_cb({hidl_string(ITouchscreen::descriptor), hidl_string(IBase::descriptor)});

@@ -105,6 +105,30 @@ std::vector<std::string> rcOptionValues(const std::string& path, const std::stri
     return sorted(values);
 }
 
+std::vector<std::string> rcServiceInterfaces(const std::string& path) {
+    std::vector<std::string> interfaces;
+    const std::regex form(R"(interface (\S+@[0-9]+\.[0-9]+::I\S+) (\S+))");
+    bool inService = false;
+    forEachLine(path, [&](const std::string& line, int number) {
+        // A section runs until the next one begins.
+        for (const char* section : {"on ", "import "}) {
+            if (line.rfind(section, 0) == 0) inService = false;
+        }
+        if (line.rfind("service ", 0) == 0) inService = true;
+        if (line.rfind("interface ", 0) != 0) return;
+        std::smatch match;
+        if (!inService) {
+            ADD_FAILURE() << unexpected(path, number, "\"interface\" only in a service block");
+        } else if (std::regex_match(line, match, form)) {
+            interfaces.push_back(match[1].str() + " " + match[2].str());
+        } else {
+            ADD_FAILURE() << unexpected(path, number,
+                                        "\"interface package@MAJOR.MINOR::IName INSTANCE\"");
+        }
+    });
+    return sorted(interfaces);
+}
+
 std::vector<std::string> genfsProcPaths(const std::string& path, const std::string& type) {
     std::vector<std::string> paths;
     const std::regex form(R"(genfscon proc (/\S+) u:object_r:([a-z0-9_]+):s0)");
@@ -161,6 +185,26 @@ std::vector<std::string> hwserviceNames(const std::string& path, const std::stri
     return sorted(names);
 }
 
+std::vector<std::string> typeAttributes(const std::string& path, const std::string& type) {
+    std::vector<std::string> attributes;
+    const std::regex form(R"(type ([a-z0-9_]+)((, *[a-z0-9_]+)*);)");
+    const std::regex attribute(R"([a-z0-9_]+)");
+    forEachLine(path, [&](const std::string& line, int number) {
+        if (line.rfind("type ", 0) != 0) return;
+        std::smatch match;
+        if (!std::regex_match(line, match, form)) {
+            ADD_FAILURE() << unexpected(path, number, "\"type TYPE, ATTRIBUTE, ...;\"");
+            return;
+        }
+        if (match[1] != type) return;
+        const std::string list = match[2];
+        for (std::sregex_iterator it(list.begin(), list.end(), attribute), end; it != end; ++it) {
+            attributes.push_back(it->str());
+        }
+    });
+    return sorted(attributes);
+}
+
 std::vector<std::string> halInterfaces(const std::string& path) {
     std::string package;
     std::vector<std::string> interfaces;
@@ -206,4 +250,25 @@ std::vector<std::string> xmlValues(const std::string& path, const std::string& q
         values.push_back(std::regex_match(line, match, attribute) ? match[1].str() : line);
     }
     return sorted(values);
+}
+
+std::vector<std::vector<std::string>> rcTriggerCommands(const std::string& path,
+                                                        const std::string& trigger) {
+    std::vector<std::vector<std::string>> commands;
+    // A section runs from its `on` or `service` line to the next one.
+    bool inTrigger = false;
+    forEachLine(path, [&](const std::string& line, int number) {
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        for (std::string word; in >> word;) words.push_back(word);
+        if (words[0] == "on" || words[0] == "service") {
+            if (words[0] == "on" && words.size() < 2) {
+                ADD_FAILURE() << unexpected(path, number, "\"on TRIGGER\"");
+            }
+            inTrigger = words[0] == "on" && words.size() == 2 && words[1] == trigger;
+        } else if (inTrigger) {
+            commands.push_back(words);
+        }
+    });
+    return commands;
 }

@@ -18,6 +18,10 @@ std::vector<std::string> rcServicePaths(const std::string& path);
 // for `class hal`.
 std::vector<std::string> rcOptionValues(const std::string& path, const std::string& option);
 
+// "package@version::IName instance" of each `interface` option of an init
+// script's service blocks; one outside a service block is a failure.
+std::vector<std::string> rcServiceInterfaces(const std::string& path);
+
 // The /proc paths that genfs_contexts gives |type|.
 std::vector<std::string> genfsProcPaths(const std::string& path, const std::string& type);
 
@@ -28,6 +32,10 @@ std::vector<std::string> fileContextsMatches(const std::string& path, const std:
 // The names that hwservice_contexts gives |type|.
 std::vector<std::string> hwserviceNames(const std::string& path, const std::string& type);
 
+// The attributes that the `type TYPE, attribute, ...;` statement of a policy
+// file gives |type|.
+std::vector<std::string> typeAttributes(const std::string& path, const std::string& type);
+
 // "package@version::Interface" of a .hal file.
 std::vector<std::string> halInterfaces(const std::string& path);
 
@@ -36,3 +44,9 @@ std::vector<std::string> xmlWellFormed(const std::string& path);
 
 // The value of each text or attribute node that the XPath |query| selects.
 std::vector<std::string> xmlValues(const std::string& path, const std::string& query);
+
+// The commands of an init script's `on TRIGGER` sections, as init runs them:
+// in file order (not sorted), each split into its words, e.g. {"chmod",
+// "0660", "/proc/game_mode"}.
+std::vector<std::vector<std::string>> rcTriggerCommands(const std::string& path,
+                                                        const std::string& trigger);

@@ -77,6 +77,12 @@ std::vector<Agreement> agreements(const HalName& hal) {
              [](const std::string& path) { return genfsProcPaths(path, "proc_touchscreen"); },
              nodes},
             {"program the init script starts", kRc, rcServicePaths, {kServicePath}},
+            // hwservicemanager asks init to start the service when a client
+            // looks for the instance before it is registered.
+            {"interface the service is started for",
+             kRc,
+             rcServiceInterfaces,
+             {hal.package + "@" + hal.version + "::" + hal.interface + " " + kInstance}},
             {"class the service starts with",
              kRc,
              [](const std::string& path) { return rcOptionValues(path, "class"); },
@@ -93,6 +99,14 @@ std::vector<Agreement> agreements(const HalName& hal) {
                  return hwserviceNames(path, "hal_touchscreen_hwservice");
              },
              {hal.package + "::" + hal.interface}},
+            // As every platform HAL's: a process finds it only where its own
+            // policy grants that (hal_client_domain).
+            {"attributes of hal_touchscreen_hwservice",
+             "sepolicy/hwservice.te",
+             [](const std::string& path) {
+                 return typeAttributes(path, "hal_touchscreen_hwservice");
+             },
+             {"hwservice_manager_type", "protected_hwservice"}},
     };
     const std::vector<std::pair<std::string, std::string>> fragments = {
             {kManifest, "/manifest"}, {kMatrix, "/compatibility-matrix"}};
@@ -164,6 +178,14 @@ TEST(DeviceFilesTest, MalformedLinesFailWithFileLineAndExpectedForm) {
             {"vendor.orvane.hardware.touchscreen::ITouchscreen hal_touchscreen_hwservice\n",
              [](const std::string& p) { return hwserviceNames(p, "t"); },
              ":1: expected \"package::IName u:object_r:TYPE:s0\""},
+            {"on early-boot\n    interface vendor.orvane.hardware.touchscreen@1.0::ITouchscreen "
+             "default\n",
+             rcServiceInterfaces, ":2: expected \"interface\" only in a service block"},
+            {"service t /vendor/bin/hw/t\n    interface ITouchscreen default\n",
+             rcServiceInterfaces, ":2: expected \"interface package@MAJOR.MINOR::IName INSTANCE\""},
+            {"type hal_touchscreen_hwservice hwservice_manager_type;\n",
+             [](const std::string& p) { return typeAttributes(p, "t"); },
+             ":1: expected \"type TYPE, ATTRIBUTE, ...;\""},
             {"package vendor.orvane.hardware.touchscreen;\n", halInterfaces,
              ":1: expected \"package NAME@MAJOR.MINOR;\""},
     };

@@ -57,6 +57,15 @@ bool ServiceProcess::waitForErr(const std::string& text, std::chrono::millisecon
     return false;
 }
 
+std::optional<int> ServiceProcess::waitForExit(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!exited()) {
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return mStatus;
+}
+
 int ServiceProcess::terminate() {
     if (!mReaped) {
         kill(mPid, SIGTERM);

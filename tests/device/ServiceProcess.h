@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ class ServiceProcess {
     // Waits until standard error holds |text|; false when the program exits
     // or |timeout| passes first.
     bool waitForErr(const std::string& text, std::chrono::milliseconds timeout);
+
+    // Waits until the program exits and gives its wait status; none when
+    // |timeout| passes first (the program then still runs).
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
 
     // Sends SIGTERM and returns the wait status.
     int terminate();

@@ -4,10 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,8 +29,10 @@ const std::string kNotRegistered = "ITouchscreen/default not registered";
 // Generous: under the cross build the service runs in an emulator.
 constexpr std::chrono::seconds kStartTimeout(30);
 
+constexpr char kHwDirVariable[] = "HIDL_PASSTHROUGH_HW_DIR";
+
 std::string hwDirEntry(const std::string& dir) {
-    return "HIDL_PASSTHROUGH_HW_DIR=" + dir;
+    return std::string(kHwDirVariable) + "=" + dir;
 }
 
 std::string mapsOf(pid_t pid) {
@@ -46,22 +50,35 @@ size_t countOf(const std::string& text, const std::string& part) {
     return count;
 }
 
-TEST(ServiceTest, LoadsTheLibraryRegistersDefaultAndStopsOnSigterm) {
-    ServiceProcess service(commandFor(SERVICE_PATH), {hwDirEntry(IMPL_DIR)}, "/");
-    ASSERT_TRUE(service.waitForErr(kRegistered, kStartTimeout))
-            << "expected \"" << kRegistered << "\"; the service wrote:\n"
-            << service.err();
-    EXPECT_THAT(mapsOf(service.pid()), HasSubstr(std::string(IMPL_DIR) + "/" + kLibraryName));
+struct Servable {
+    const char* what;
+    std::string hwDir;
+};
 
-    int status = service.terminate();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
-            << "expected an end by SIGTERM, got wait status " << status;
-    EXPECT_THAT(service.err(), Not(HasSubstr(kNotRegistered)));
+TEST(ServiceTest, LoadsTheLibraryRegistersDefaultAndStopsOnSigterm) {
+    const std::vector<Servable> cases = {
+            {"the library", IMPL_DIR},
+            // Only a loader that asks for the instance it registers gets one.
+            {"a factory that answers only for \"default\"", DEFAULT_ONLY_DIR},
+    };
+    for (const Servable& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServiceProcess service(commandFor(SERVICE_PATH), {hwDirEntry(c.hwDir)}, "/");
+        ASSERT_TRUE(service.waitForErr(kRegistered, kStartTimeout))
+                << "expected \"" << kRegistered << "\"; the service wrote:\n"
+                << service.err();
+        EXPECT_THAT(mapsOf(service.pid()), HasSubstr(c.hwDir + "/" + kLibraryName));
+
+        int status = service.terminate();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+                << "expected an end by SIGTERM, got wait status " << status;
+        EXPECT_THAT(service.err(), Not(HasSubstr(kNotRegistered)));
+    }
 }
 
 struct Unservable {
     const char* what;
-    std::string hwDir;
+    std::vector<std::string> env;
     std::string reason;
 };
 
@@ -69,23 +86,42 @@ TEST(ServiceTest, ExitsWithTheReasonWhenItCannotRegister) {
     const std::string missing = std::string(EMPTY_DIR) + "/" + kLibraryName;
     const std::string noFactory = std::string(NO_FACTORY_DIR) + "/" + kLibraryName;
     const std::string nullFactory = std::string(NULL_FACTORY_DIR) + "/" + kLibraryName;
+    const std::string foreignChain = std::string(FOREIGN_CHAIN_DIR) + "/" + kLibraryName;
     const std::vector<Unservable> cases = {
-            {"no library", EMPTY_DIR, "passthrough: cannot load " + missing + ": "},
-            {"no factory", NO_FACTORY_DIR,
+            {"no library", {hwDirEntry(EMPTY_DIR)}, "passthrough: cannot load " + missing + ": "},
+            {"no factory",
+             {hwDirEntry(NO_FACTORY_DIR)},
              "passthrough: " + noFactory + " has no symbol HIDL_FETCH_ITouchscreen\n"},
-            {"null factory", NULL_FACTORY_DIR,
+            {"null factory",
+             {hwDirEntry(NULL_FACTORY_DIR)},
              "passthrough: HIDL_FETCH_ITouchscreen(\"default\") in " + nullFactory +
                      " returned null\n"},
+            {"an object whose chain lacks ITouchscreen",
+             {hwDirEntry(FOREIGN_CHAIN_DIR)},
+             "passthrough: the object from " + foreignChain +
+                     " does not implement vendor.orvane.hardware.touchscreen@1.0::ITouchscreen\n"},
+            // A host has no library where a device keeps it.
+            {"no HIDL_PASSTHROUGH_HW_DIR: the device's directory",
+             {},
+             "passthrough: cannot load /vendor/lib64/hw/" + kLibraryName + ": "},
     };
+    // Only a case's own entry points the loader elsewhere.
+    unsetenv(kHwDirVariable);
     for (const Unservable& c : cases) {
         SCOPED_TRACE(c.what);
-        RunResult run = runProgram(commandFor(SERVICE_PATH), "/", {hwDirEntry(c.hwDir)});
-        EXPECT_EQ(run.exitCode, 1) << "expected exit status 1 (-1: no normal exit); stderr:\n"
-                                   << run.err;
-        EXPECT_THAT(run.err, HasSubstr(c.reason));
-        EXPECT_EQ(countOf(run.err, "passthrough: "), 1u) << run.err;
-        EXPECT_THAT(run.err, HasSubstr(kNotRegistered));
-        EXPECT_THAT(run.err, Not(HasSubstr("registered vendor.")));
+        // Bounded: a service that registers what it should refuse serves on.
+        ServiceProcess service(commandFor(SERVICE_PATH), c.env, "/");
+        std::optional<int> status = service.waitForExit(kStartTimeout);
+        const std::string err = service.err();
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 1)
+                << "expected exit status 1, got "
+                << (status ? "wait status " + std::to_string(*status) : "no exit") << "; stderr:\n"
+                << err;
+        EXPECT_THAT(err, HasSubstr(c.reason));
+        EXPECT_EQ(countOf(err, "passthrough: "), 1u) << err;
+        // The platform's loader answers EXIT_FAILURE for every way of not getting the object.
+        EXPECT_THAT(err, HasSubstr(kNotRegistered + " (status 1), exiting"));
+        EXPECT_THAT(err, Not(HasSubstr("registered vendor.")));
     }
 }
 

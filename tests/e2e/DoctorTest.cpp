@@ -140,6 +140,10 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
     const std::string chownPalm = "    fix    chown system system /proc/game_mode";
     const std::string chmodPalm = "    fix    chmod 0660 /proc/game_mode";
     const std::string notExposed = "    fix    the driver does not expose this node";
+    auto somethingElse = [](const std::string& kind) {
+        return "    fix    find what put a " + kind +
+               " at /proc/game_mode; the driver's node there must be a regular file";
+    };
     const std::vector<Spoiled> cases = {
             {"missing",
              [](auto&, const std::string& p) { fs::remove(p); },
@@ -151,7 +155,7 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
                  fs::create_directory(p);
              },
              "game_mode",
-             {"  finding  it is a directory, not a regular file", notExposed}},
+             {"  finding  it is a directory, not a regular file", somethingElse("directory")}},
             // Opening a FIFO would wait for a writer: the run's deadline tells.
             {"FIFO",
              [](auto&, const std::string& p) {
@@ -159,7 +163,7 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
                  mkfifo(p.c_str(), 0666);
              },
              "game_mode",
-             {"  finding  it is a FIFO, not a regular file", notExposed}},
+             {"  finding  it is a FIFO, not a regular file", somethingElse("FIFO")}},
             {"socket",
              [](auto&, const std::string& p) {
                  fs::remove(p);
@@ -171,7 +175,7 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
                  close(fd);
              },
              "game_mode",
-             {"  finding  it is a socket, not a regular file", notExposed}},
+             {"  finding  it is a socket, not a regular file", somethingElse("socket")}},
             // A device by way of a link, so that no mknod is needed.
             {"character device",
              [](auto&, const std::string& p) {
@@ -179,7 +183,8 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
                  fs::create_symlink("/dev/null", p);
              },
              "game_mode",
-             {"  finding  it is a character device, not a regular file", notExposed}},
+             {"  finding  it is a character device, not a regular file",
+              somethingElse("character device")}},
             {"dangling link",
              [](auto&, const std::string& p) {
                  fs::remove(p);
@@ -244,6 +249,23 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
              "panel_direction",
              {"  finding  the HAL's getter makes unrecognised (code -1) of \"9\\n\"",
               "    fix    the driver must report a leading decimal number, 0 to 3"}},
+            // readInt takes a negative number for a failed read, and no digits for 0.
+            {"a negative number",
+             [](const PlainNodesTest& t, const std::string&) {
+                 t.writeNode("panel_direction", "-1\n", 0666);
+             },
+             "panel_direction",
+             {"  finding  the HAL's getter makes unreadable (code -2) of \"-1\\n\"",
+              "    fix    the driver must report a leading decimal number, 0 to 3"}},
+            {"words where a number belongs",
+             [](const PlainNodesTest& t, const std::string&) {
+                 t.writeNode("support_pen", "on\n", 0666);
+             },
+             "support_pen",
+             {"  finding  the HAL's getter makes off (code 0) of \"on\\n\", which has no "
+              "leading number",
+              "    fix    the driver must report a leading decimal number, 1 with the pen on, 0 "
+              "off"}},
     };
     for (const Spoiled& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,7 +421,8 @@ TEST_F(DoctorOnPanelTest, FaultsAreFoundWithTheirFix) {
              {Node::kBigPalm, FaultPoint::kWrite, EREMOTEIO, ""},
              {"--write"},
              "game_mode",
-             {"  write    took none; refused \"0\", \"1\", \"2\"\n", "  restored yes\n",
+             {"  write    took none; refused \"0\", \"1\", \"2\"\n",
+              "  restored yes, no write took\n",
               "  finding  the driver refused the documented value 0: write_int failed to write "
               "proc/game_mode, errno = 121 (EREMOTEIO: Remote I/O error)\n",
               "    fix    the driver must take 0\n"}},
@@ -451,13 +474,13 @@ TEST_F(DoctorOnPanelTest, WriteLeavesEveryNodeAsItFoundIt) {
     RunResult failing = doctor({"--write"});
     EXPECT_EQ(failing.exitCode, 1);
     EXPECT_EQ(texts(), before);
-    // A value outside the documented range that the driver took.
+    // A text that never changes: put back, though it cannot show that.
     panel_->clearFaults();
     panel_->setFault({Node::kEdgeInhibition, FaultPoint::kText, 0, "3\n"});
     RunResult json = doctor({"--write", "--json"});
     nlohmann::json report = nlohmann::json::parse(json.out);
     const nlohmann::json& write = jsonNode(report, "panel_direction").at("write");
-    EXPECT_TRUE(write.at("restored").get<bool>());
+    EXPECT_TRUE(write.at("restored").is_null());
     ASSERT_EQ(write.at("values").size(), 4u);
     EXPECT_EQ(write.at("values")[0].at("value"), "0");
     EXPECT_FALSE(write.at("values")[0].at("problem").is_null());

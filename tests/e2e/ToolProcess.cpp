@@ -32,6 +32,7 @@ ToolProcess::ToolProcess(const std::vector<std::string>& argv, const SpawnOption
         dup2(nullFd, STDIN_FILENO);
         dup2(options.stdoutFd >= 0 ? options.stdoutFd : outFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
+        for (int fd : options.closed) close(fd);
         // Its own process group, so that a signal reaches the tool alone.
         setpgid(0, 0);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);

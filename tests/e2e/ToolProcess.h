@@ -14,6 +14,7 @@ struct SpawnOptions {
     int stdoutFd = -1;  // -1: captured
     uid_t uid = 0;      // 0: as this process; otherwise drops to uid and gid
     gid_t gid = 0;
+    std::vector<int> closed;  // descriptors the child starts without, e.g. 2 for 2>&-
 };
 
 class ToolProcess {

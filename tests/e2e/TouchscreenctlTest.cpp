@@ -196,14 +196,32 @@ TEST_F(TouchscreenctlTest, HalFailuresExitOneAndSayWhyEvenWhenQuiet) {
     }
 }
 
-TEST_F(TouchscreenctlTest, UnrecognisedTextSaysWhichNode) {
-    panel_->setFault({Node::kGesture, FaultPoint::kText, 0, "maybe\n"});
-    RunResult result = run({"-q", "get", "double-gesture"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, "double-gesture: unrecognised (code -1)\n");
-    EXPECT_EQ(result.err,
-              "touchscreenctl: cannot get double-gesture: the HAL does not recognise the text of "
-              "proc/gesture_control\n");
+// A text that reads fine but gives no state: the HAL logged no error, so the
+// tool says what it made of the node.
+TEST_F(TouchscreenctlTest, TextWithoutAStateSaysWhichNode) {
+    struct Case {
+        Node node;
+        const char* text;
+        const char* feature;
+        const char* out;
+        const char* error;
+    };
+    const Case cases[] = {
+            {Node::kGesture, "maybe\n", "double-gesture", "double-gesture: unrecognised (code -1)\n",
+             "the HAL does not recognise the text of proc/gesture_control"},
+            {Node::kBigPalm, "-1\n", "big-palm", "big-palm: unreadable (code -2)\n",
+             "the HAL read a negative number from proc/game_mode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.feature);
+        panel_->clearFaults();
+        panel_->setFault({c.node, FaultPoint::kText, 0, c.text});
+        RunResult result = run({"-q", "get", c.feature});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err,
+                  std::string("touchscreenctl: cannot get ") + c.feature + ": " + c.error + "\n");
+    }
 }
 
 // liblog's own host logger left one or two empty lines after each.
@@ -216,12 +234,12 @@ TEST_F(TouchscreenctlTest, LogLinesAreOneCleanLineEachWithThePriority) {
     RunResult status = run({"status"});
     EXPECT_EQ(lineCount(status.err), 5u) << status.err;
     EXPECT_EQ(status.err.find("\n\n"), std::string::npos) << status.err;
-    EXPECT_EQ(status.err.rfind("I: success to read proc/gesture_control, value disable\n", 0), 0u)
+    EXPECT_EQ(status.err.rfind("I: success to read proc/gesture_control, value disable\\n\n", 0), 0u)
             << status.err;
     // -v adds the time, the pid and the tid before the priority.
     RunResult verbose = run({"-v", "get", "big-palm"});
     std::regex timed(R"(\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} +\d+ +\d+ I: success to read )"
-                     R"(proc/game_mode, value 0\n)");
+                     R"(proc/game_mode, value 0\\n\n)");
     EXPECT_TRUE(std::regex_match(verbose.err, timed)) << verbose.err;
 }
 
@@ -434,7 +452,9 @@ TEST(TouchscreenctlProgramTest, OutputThatCannotBeWrittenExitsOne) {
     RunResult onFull = runTool(argv, toFull);
     close(full);
     EXPECT_EQ(onFull.exitCode, 1);
-    EXPECT_EQ(onFull.err, "touchscreenctl: cannot write the output: No space left on device\n");
+    EXPECT_EQ(onFull.err,
+              "touchscreenctl: cannot write the output: errno = 28 (ENOSPC: No space left on "
+              "device)\n");
 
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
@@ -444,7 +464,8 @@ TEST(TouchscreenctlProgramTest, OutputThatCannotBeWrittenExitsOne) {
     RunResult onClosed = runTool(argv, toClosed);
     close(ends[1]);
     EXPECT_EQ(onClosed.exitCode, 1);
-    EXPECT_EQ(onClosed.err, "touchscreenctl: cannot write the output: Broken pipe\n");
+    EXPECT_EQ(onClosed.err,
+              "touchscreenctl: cannot write the output: errno = 32 (EPIPE: Broken pipe)\n");
 }
 
 TEST(TouchscreenctlProgramTest, UnloadableLibraryOrRootExitsOne) {

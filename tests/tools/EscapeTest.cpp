@@ -31,6 +31,8 @@ TEST(EscapeTest, EveryByteGivesJsonThatParsesBackToIt) {
 
 TEST(EscapeTest, QuotedShowsEveryByteThatIsNotPlain) {
     EXPECT_EQ(quoted("a\"b\\c\n\x01\x7f"), "\"a\\\"b\\\\c\\n\\x01\\x7f\"");
+    // A log line has no quotes to escape, but stays one line all the same.
+    EXPECT_EQ(escaped("a\"b\\c\n\x1b\x07\x7f"), "a\"b\\\\c\\n\\x1b\\x07\\x7f");
 }
 
 TEST(HalLogTest, ErrnoAtTheEndGetsItsNameAndText) {

@@ -99,10 +99,10 @@ TEST_F(IntegerFeaturesTest, GetDoubleGestureMatchesTheTextPrefix) {
     }
 }
 
-// The three getters over integer nodes read the text as readInt does (the
-// same read and log line) but tell "no number" and a negative number from a
-// state and from a failed read.
-TEST_F(IntegerFeaturesTest, IntegerGettersMapTheTextToACode) {
+// The three getters over integer nodes map what readInt returns: a negative
+// number is unreadable, as a failed read is, and a text without digits is
+// state 0, by atoi's rule.
+TEST_F(IntegerFeaturesTest, IntegerGettersMapTheNumberToACode) {
     struct Case {
         const char* content;
         int32_t bigPalm;
@@ -110,29 +110,24 @@ TEST_F(IntegerFeaturesTest, IntegerGettersMapTheTextToACode) {
         int32_t penMode;
     };
     const Case cases[] = {
-            // What reads as a state: atoi's leading number, after its white space and a '+'.
             {"0\n", 0, 0, 0},
-            {"  1", 1, 1, 1},
-            {"+1", 1, 1, 1},
-            {"2 and more", 2, 2, -1},
-            {"1,1", 1, 1, 1},
-            {" \t\n\v\f\r3", -1, 3, -1},
-            {"00000000000000000001234", 1, 1, 1},  // only the first 20 bytes count
-            // Numbers beyond the node's states.
-            {"3\n", -1, 3, -1},
+            {"1\n", 1, 1, 1},
+            {"2\n", 2, 2, -1},
+            {"3", -1, 3, -1},
             {"4\n", -1, -1, -1},
-            {"4294967298", -1, -1, -1},  // never wraps into a state
-            // Read fine, but no state: unrecognised, neither state 0 nor unreadable.
-            {"", -1, -1, -1},
-            {"\n", -1, -1, -1},
-            {"abc", -1, -1, -1},
-            {"on", -1, -1, -1},
-            {"+", -1, -1, -1},
-            {"+-1", -1, -1, -1},
-            {"-0", -1, -1, -1},
-            {"-1", -1, -1, -1},
-            {"-2", -1, -1, -1},
-            {"-99999999999", -1, -1, -1},
+            {"  2 and more", 2, 2, -1},
+            {"1,1", 1, 1, 1},
+            {"00000000000000000001234", 1, 1, 1},  // only the first 20 bytes count
+            {"4294967298", -1, -1, -1},            // saturates, never wraps into a state
+            // Negative numbers cannot be told from a failed read.
+            {"-1", -2, -2, -2},
+            {"-1\n", -2, -2, -2},
+            {"-4", -2, -2, -2},
+            {"-99999999999", -2, -2, -2},
+            // No digits reads as 0.
+            {"abc", 0, 0, 0},
+            {"", 0, 0, 0},
+            {"\n", 0, 0, 0},
     };
     for (const Case& c : cases) {
         std::string palm = writeNode("game_mode", c.content);

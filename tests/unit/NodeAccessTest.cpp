@@ -120,6 +120,53 @@ TEST_F(NodeAccessTest, ReadIntParsesLeadingNumberOfFirst20Bytes) {
     }
 }
 
+// Leaves digits in the stack below the caller's frame, where the locals of
+// the calls that follow will lie.
+__attribute__((noinline)) void paintStackWithDigits() {
+    volatile char digits[4096];
+    for (size_t i = 0; i < sizeof(digits); ++i) digits[i] = '9';
+}
+
+// readInt one frame deeper than paintStackWithDigits ran, so that all of
+// readInt's frame lies among the painted digits: a parse that runs past the
+// end of its buffer then meets them and changes the value, which shows
+// without ASan too.
+__attribute__((noinline)) int32_t readIntOverDigits(const char* path) {
+    volatile char spacer[64] = {};
+    int32_t value = readInt(path);
+    (void)spacer[0];  // read after the call, so this frame stays until readInt returns
+    return value;
+}
+
+// The 20th byte counts and a 21st, which would change the value, does not.
+TEST_F(NodeAccessTest, ReadIntReadsAll20BytesAndNothingBeyond) {
+    struct Case {
+        const char* content;
+        int32_t value;
+    };
+    const Case cases[] = {
+            {"00000000000000000001", 1},
+            {"000000000000000000012", 1},
+            {"00000000000214748364", 214748364},
+            {"000000000002147483648", 214748364},  // not saturated to INT32_MAX
+            {"-0000000000000000004", -4},
+            {"-00000000000000000045", -4},
+            {"99999999999999999999", INT32_MAX},
+    };
+    // The first call binds readInt, and the dynamic linker's work on the
+    // stack would overwrite the digits.
+    (void)readInt(writeNode("n", "").c_str());
+    logcapture::take();
+    for (const Case& c : cases) {
+        std::string path = writeNode("n", c.content);
+        paintStackWithDigits();
+        EXPECT_EQ(readIntOverDigits(path.c_str()), c.value) << '"' << c.content << '"';
+        const std::string first20(c.content, 20);
+        EXPECT_THAT(logcapture::take(),
+                    ElementsAre(info("success to read " + path + ", value " + first20 + "\n")));
+    }
+}
+
 TEST_F(NodeAccessTest, ReadCharReadsUpToLimitUnchanged) {
     std::string content(30, 'x');
     content[10] = '\n';

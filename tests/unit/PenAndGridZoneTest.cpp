@@ -81,7 +81,7 @@ TEST_F(PenAndGridZoneTest, GetPenModeReportsWhetherThePenIsEnabled) {
         const char* content;
         int32_t code;
     };
-    const Case cases[] = {{"1,0", 1}, {"1,1", 1}, {"0,0", 0}, {"2,0", -1}, {"-1", -1}, {"", -1}};
+    const Case cases[] = {{"1,0", 1}, {"1,1", 1}, {"0,0", 0}, {"2,0", -1}, {"-1", -2}, {"", 0}};
     for (const Case& c : cases) {
         writeNode("support_pen", c.content);
         EXPECT_EQ(hal_->getPenMode(), c.code) << '"' << c.content << '"';

@@ -88,6 +88,10 @@ constexpr ToolOption kToolOptionTable[] = {
         {nullptr, "--version", false, setVersion},
 };
 
+bool isHelp(const std::string& arg) {
+    return arg == "-h" || arg == "--help";
+}
+
 const ToolOption* findToolOption(const std::string& arg) {
     for (const ToolOption& option : kToolOptionTable) {
         if (arg == option.longName || (option.shortName != nullptr && arg == option.shortName)) {
@@ -95,6 +99,20 @@ const ToolOption* findToolOption(const std::string& arg) {
         }
     }
     return nullptr;
+}
+
+// "-qv" is "-q -v": the short options that take no value may share a dash.
+// Empty when |arg| is no such bundle.
+std::vector<std::string> unbundled(const std::string& arg) {
+    if (arg.size() <= 2 || arg[0] != '-' || arg[1] == '-') return {};
+    std::vector<std::string> single;
+    for (size_t k = 1; k < arg.size(); ++k) {
+        std::string one = {'-', arg[k]};
+        const ToolOption* option = findToolOption(one);
+        if (!isHelp(one) && (option == nullptr || option->takesValue)) return {};
+        single.push_back(one);
+    }
+    return single;
 }
 
 struct CommandInfo {
@@ -128,12 +146,17 @@ bool parseFeature(const std::string& name, Feature* feature, std::string* error)
 
 // A command's own options come after it, up to a "--"; a command that takes a
 // VALUE takes any word as it, so a negative number or a zone "-q" passes.
+// --help asks for the help wherever an option may stand.
 bool splitCommandWords(const CommandInfo& info, const std::vector<std::string>& args,
                        Options* options, std::vector<std::string>* words, std::string* error) {
     bool optionsEnded = false;
     for (const std::string& arg : args) {
+        bool valueNext = info.command == Command::kSet && words->size() >= 2;
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
+        } else if (!optionsEnded && !valueNext && isHelp(arg)) {
+            options->command = Command::kHelp;
+            return true;
         } else if (!optionsEnded && info.takesJson && arg == "--json") {
             options->json = true;
         } else if (!optionsEnded && info.takesWrite && arg == "--write") {
@@ -166,6 +189,7 @@ bool parseCommand(const std::vector<std::string>& args, Options* options, std::s
     if (!splitCommandWords(*info, {args.begin() + 1, args.end()}, options, &words, error)) {
         return false;
     }
+    if (options->command == Command::kHelp) return true;
     const std::string& command = words[0];
     bool named = info->words > 1 && words.size() > 1;
     if (named && !parseFeature(words[1], &options->feature, error)) return false;
@@ -254,34 +278,39 @@ std::string helpText() {
 
 bool parseCommandLine(int argc, char** argv, const std::string& cwd, Options* options,
                       std::string* error) {
-    int i = 1;
-    for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--") {
-            ++i;
-            break;
-        }
-        if (arg == "-h" || arg == "--help") {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    size_t i = 0;
+    while (i < args.size() && args[i].size() > 1 && args[i][0] == '-') {
+        std::string arg = args[i++];
+        if (arg == "--") break;
+        if (isHelp(arg)) {
             options->command = Command::kHelp;
             return true;
+        }
+        std::vector<std::string> single = unbundled(arg);
+        if (!single.empty()) {
+            // The bundle's options take its place, and are read next.
+            auto at = args.begin() + static_cast<long>(--i);
+            args.insert(args.erase(at), single.begin(), single.end());
+            continue;
         }
         const ToolOption* option = findToolOption(arg);
         if (option == nullptr) {
             *error = "unknown option '" + arg + "'; options: " + kToolOptions;
             return false;
         }
-        if (option->takesValue && i + 1 == argc) {
+        if (option->takesValue && i == args.size()) {
             *error = arg + " needs a value";
             return false;
         }
-        std::string value = option->takesValue ? argv[++i] : "";
+        std::string value = option->takesValue ? args[i++] : "";
         if (!option->apply(options, value, error)) return false;
     }
     if (!checkCombination(*options, error)) return false;
     if (!options->library.empty() && options->library[0] != '/') {
         options->library = cwd + "/" + options->library;
     }
-    std::vector<std::string> rest(argv + i, argv + argc);
+    std::vector<std::string> rest(args.begin() + static_cast<long>(i), args.end());
     if (options->command == Command::kVersion) {
         if (rest.empty()) return true;
         *error = "unexpected '" + rest[0] + "' after --version";

@@ -27,6 +27,10 @@ std::string whyUnreadable(const Reading& reading, const std::string& halFailure)
     if (reading.code == kCodeUnrecognised) {
         return std::string("the HAL does not recognise the text of ") + nodePath(reading.feature);
     }
+    // The read worked, as no error line says otherwise, but gave a number below 0.
+    if (readsInteger(reading.feature)) {
+        return std::string("the HAL read a negative number from ") + nodePath(reading.feature);
+    }
     return std::string("the HAL could not read ") + nodePath(reading.feature);
 }
 

@@ -11,4 +11,9 @@ std::string jsonString(const std::string& text);
 // |text| with its exact bytes visible: C escapes, in double quotes.
 std::string quoted(const std::string& text);
 
+// The same escapes without the quotes, for a text that is a line of its own:
+// every control byte and backslash escaped, so it stays one line and sends
+// nothing to a terminal.
+std::string escaped(const std::string& text);
+
 }  // namespace touchscreenctl

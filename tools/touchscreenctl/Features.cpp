@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Escape.h"
+#include "HalLog.h"
 
 namespace touchscreenctl {
 
@@ -17,19 +18,19 @@ struct FeatureInfo {
     const char* syntax;
     const char* node;
     bool twoState;
+    bool readsInteger;
 };
 
 // Indexed by Feature; the nodes are the library's own paths.
 constexpr FeatureInfo kFeatures[kFeatureCount] = {
-        {"double-gesture", "on or off", "proc/gesture_control", true},
-        {"big-palm", "a 32-bit integer", "proc/game_mode", false},
-        {"edge-inhibition", "a 32-bit integer", "proc/panel_direction", false},
-        {"pen", "off, b or c", "proc/support_pen", true},
-        {"edge-grid-zone", "any text", "proc/edge_grid_zone", false},
+        {"double-gesture", "on or off", "proc/gesture_control", true, false},
+        {"big-palm", "a 32-bit integer", "proc/game_mode", false, true},
+        {"edge-inhibition", "a 32-bit integer", "proc/panel_direction", false, true},
+        {"pen", "off, b or c", "proc/support_pen", true, true},
+        {"edge-grid-zone", "any text", "proc/edge_grid_zone", false, false},
 };
 constexpr int32_t kPenTypeB = 0;
 constexpr int32_t kPenTypeC = 1;
-constexpr char kGridZoneFailure[] = "fail to getEdgeGridZone";
 
 bool parseInt32(const std::string& text, int32_t* value) {
     if (text.empty()) return false;
@@ -74,7 +75,7 @@ const char kFeatureList[] = "double-gesture, big-palm, edge-inhibition, pen, edg
 // A Feature can only hold a listed value, but the check also keeps some
 // compilers from warning that an index past the table is possible.
 static const FeatureInfo& featureInfo(Feature feature) {
-    static constexpr FeatureInfo kUnknown = {"?", "?", "?", false};
+    static constexpr FeatureInfo kUnknown = {"?", "?", "?", false, false};
     const int index = static_cast<int>(feature);
     if (index < 0 || index >= kFeatureCount) return kUnknown;
     return kFeatures[index];
@@ -90,6 +91,10 @@ const char* valueSyntax(Feature feature) {
 
 const char* nodePath(Feature feature) {
     return featureInfo(feature).node;
+}
+
+bool readsInteger(Feature feature) {
+    return featureInfo(feature).readsInteger;
 }
 
 bool featureByName(const std::string& name, Feature* feature) {
@@ -157,16 +162,19 @@ std::string describeSetting(const Setting& setting, const std::string& value) {
 Reading readFeature(ITouchscreen& hal, Feature feature) {
     Reading reading;
     reading.feature = feature;
+    clearHalFailure();
     if (feature != Feature::kEdgeGridZone) {
         reading.code = readCode(hal, feature);
         return reading;
     }
+    // The failure text is also a zone a driver may hold: whether the read
+    // failed is what the HAL logged, an error line, not what it handed back.
     bool called = false;
     hal.getEdgeGridZone([&](const hidl_string& text) {
         reading.text = std::string(text.c_str(), text.size());
         called = true;
     });
-    reading.code = called && reading.text != kGridZoneFailure ? 0 : kCodeUnreadable;
+    reading.code = called && !halFailed() ? 0 : kCodeUnreadable;
     return reading;
 }
 

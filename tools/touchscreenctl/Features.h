@@ -26,6 +26,10 @@ const char* valueSyntax(Feature feature);
 // The node the library reads and writes, relative to its working directory,
 // e.g. "proc/game_mode".
 const char* nodePath(Feature feature);
+// Whether the HAL's getter reads the node with readInt: a negative number
+// then gives kCodeUnreadable without an error line, and a text without
+// digits reads as 0.
+bool readsInteger(Feature feature);
 
 // A value for one feature, parsed from the command line.
 struct Setting {
@@ -45,7 +49,8 @@ bool applySetting(ITouchscreen& hal, const Setting& setting);
 std::string describeSetting(const Setting& setting, const std::string& value);
 
 // What the HAL's getter gave for one feature. The zone has code 0, or
-// kCodeUnreadable with the HAL's failure text.
+// kCodeUnreadable when the HAL logged that its read failed (it then hands
+// back its failure text).
 struct Reading {
     Feature feature;
     int32_t code = kCodeUnreadable;
@@ -53,6 +58,8 @@ struct Reading {
     bool ok() const { return code >= 0; }
 };
 
+// Starts from a cleared HAL failure (clearHalFailure), so that
+// lastHalFailure() afterwards says why this read failed.
 Reading readFeature(ITouchscreen& hal, Feature feature);
 // The code in words: "on", "off", "state 2", "unrecognised", "unreadable".
 std::string meaning(const Reading& reading);

@@ -10,13 +10,16 @@
 #include <cstring>
 #include <mutex>
 
+#include "Escape.h"
+
 namespace touchscreenctl {
 
 namespace {
 
 LogStyle gStyle;
 std::mutex gLock;
-std::string gFailure;  // guarded by gLock
+std::string gFailure;  // guarded by gLock, as logged
+bool gFailed = false;  // guarded by gLock
 
 constexpr char kErrnoMarker[] = "errno = ";
 
@@ -26,10 +29,11 @@ char priorityLetter(int priority) {
     return kLetters[priority];
 }
 
-// The HAL's messages end in a newline of their own; one line each is enough.
-std::string trimmed(const char* message) {
+// The HAL ends each message in a newline of its own; what comes before it,
+// a node's text included, is the message.
+std::string withoutLineEnd(const char* message) {
     std::string line = message != nullptr ? message : "";
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty() && line.back() == '\n') line.pop_back();
     return line;
 }
 
@@ -46,12 +50,17 @@ std::string verbosePrefix() {
 }
 
 void logLine(int priority, const char* message) {
-    std::string line = trimmed(message);
+    std::string line = withoutLineEnd(message);
     std::lock_guard<std::mutex> guard(gLock);
-    if (priority >= ANDROID_LOG_ERROR) gFailure = line;
+    if (priority >= ANDROID_LOG_ERROR) {
+        gFailure = line;
+        gFailed = true;
+    }
     if (gStyle.quiet) return;
     std::string prefix = gStyle.verbose ? verbosePrefix() : "";
-    (void)fprintf(stderr, "%s%c: %s\n", prefix.c_str(), priorityLetter(priority), line.c_str());
+    // A node's text in a message stays on the line and off the terminal.
+    (void)fprintf(stderr, "%s%c: %s\n", prefix.c_str(), priorityLetter(priority),
+                  escaped(line).c_str());
 }
 
 #ifdef TOUCHSCREENCTL_LOGGER_DATA
@@ -86,11 +95,17 @@ void installHalLogger(const LogStyle& style) {
 void clearHalFailure() {
     std::lock_guard<std::mutex> guard(gLock);
     gFailure.clear();
+    gFailed = false;
+}
+
+bool halFailed() {
+    std::lock_guard<std::mutex> guard(gLock);
+    return gFailed;
 }
 
 std::string lastHalFailure() {
     std::lock_guard<std::mutex> guard(gLock);
-    return annotateErrno(gFailure);
+    return annotateErrno(escaped(gFailure));
 }
 
 std::string errnoDescription(int err) {
@@ -98,6 +113,10 @@ std::string errnoDescription(int err) {
     std::string text = strerror_r(err, buf, sizeof(buf));
     const char* name = errnoName(err);
     return name != nullptr ? std::string(name) + ": " + text : text;
+}
+
+std::string describeErrno(int err) {
+    return std::string(kErrnoMarker) + std::to_string(err) + " (" + errnoDescription(err) + ")";
 }
 
 std::string annotateErrno(const std::string& line) {

@@ -4,9 +4,10 @@
 
 namespace touchscreenctl {
 
-// The tool's own liblog logger: each HAL log line printed as one clean line
-// on stderr ("I: success to read ..."), and the last failure kept so that the
-// tool's own error can say why a call failed, even when the lines are hidden.
+// The tool's own liblog logger: each HAL log message printed as one line on
+// stderr ("I: success to read ..."), its control bytes escaped as quoted()
+// does, and the last failure kept so that the tool's own error can say why a
+// call failed, even when the lines are hidden.
 struct LogStyle {
     bool quiet = false;    // print nothing, keep the failures
     bool verbose = false;  // add pid, tid and time
@@ -16,13 +17,19 @@ void installHalLogger(const LogStyle& style);
 
 // Forgets the failure kept so far; called before each HAL call.
 void clearHalFailure();
-// The last error line since clearHalFailure(), without its newline and with
-// the errno named, e.g. "... errno = 22 (EINVAL: Invalid argument)"; empty
-// when the HAL logged no error.
+// Whether the HAL logged an error line since clearHalFailure(): what it
+// logs, not what it hands back, tells whether a call failed.
+bool halFailed();
+// The last error line since clearHalFailure(), escaped as a log line is and
+// with the errno named, e.g. "... errno = 22 (EINVAL: Invalid argument)";
+// empty when the HAL logged no error.
 std::string lastHalFailure();
 
 // "EINVAL: Invalid argument" for 22.
 std::string errnoDescription(int err);
+// "errno = 22 (EINVAL: Invalid argument)", as the tool names an errno in
+// its own lines, like the HAL's annotated ones.
+std::string describeErrno(int err);
 // A log line with "errno = N" at its end gets " (NAME: text)" after it.
 std::string annotateErrno(const std::string& line);
 

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "HalLog.h"
+
 namespace touchscreenctl {
 
 namespace {
@@ -27,12 +29,6 @@ char gMount[PATH_MAX];
 char gDir[PATH_MAX];
 struct sigaction gPrevious[kStopSignalCount];
 bool gInstalled[kStopSignalCount];
-
-// strerror's buffer is shared, and the simulated panel's threads may be running.
-std::string errnoText(int err) {
-    char buf[128];
-    return strerror_r(err, buf, sizeof(buf));
-}
 
 sigset_t stopSignals() {
     sigset_t signals;
@@ -124,12 +120,12 @@ std::string makeTempDir(std::string* error) {
             std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/touchscreenctl.XXXXXX";
     std::string made = pattern;
     if (mkdtemp(made.data()) == nullptr) {
-        *error = "cannot make a temporary directory from " + pattern + ": " + errnoText(errno);
+        *error = "cannot make a temporary directory from " + pattern + ": " + describeErrno(errno);
         return "";
     }
     char* real = realpath(made.c_str(), nullptr);
     if (real == nullptr) {
-        *error = "cannot resolve the temporary directory " + made + ": " + errnoText(errno);
+        *error = "cannot resolve the temporary directory " + made + ": " + describeErrno(errno);
         rmdir(made.c_str());
         return "";
     }
@@ -224,11 +220,11 @@ int Simulation::forkPanel(const std::vector<touchpanel::Fault>& faults, std::str
     int control[2];
     int answers[2];
     if (pipe2(control, O_CLOEXEC) != 0) {
-        *error = "cannot start the simulated panel: no pipe: " + errnoText(errno);
+        *error = "cannot start the simulated panel: no pipe: " + describeErrno(errno);
         return -1;
     }
     if (pipe2(answers, O_CLOEXEC) != 0) {
-        *error = "cannot start the simulated panel: no pipe: " + errnoText(errno);
+        *error = "cannot start the simulated panel: no pipe: " + describeErrno(errno);
         close(control[0]);
         close(control[1]);
         return -1;
@@ -242,7 +238,7 @@ int Simulation::forkPanel(const std::vector<touchpanel::Fault>& faults, std::str
     close(control[0]);
     close(answers[1]);
     if (pid < 0) {
-        *error = "cannot start the simulated panel: cannot fork: " + errnoText(errno);
+        *error = "cannot start the simulated panel: cannot fork: " + describeErrno(errno);
         close(control[1]);
         close(answers[0]);
         return -1;

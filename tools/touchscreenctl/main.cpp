@@ -1,5 +1,6 @@
 // touchscreenctl: a command-line host for the touchscreen HAL.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdint.h>  // before StrongPointer.h, which needs it
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "DefaultLibrary.h"
 #include "HalLog.h"
 #ifndef TOUCHSCREENCTL_NO_SIMULATOR
 #include "Simulation.h"
@@ -69,20 +71,36 @@ int printVersion(const LoadedHal& loaded) {
     return 0;
 }
 
-std::string errnoText(int err) {
-    char buf[128];
-    return strerror_r(err, buf, sizeof(buf));
-}
-
 std::string startDirectory() {
     char cwd[PATH_MAX];
     return getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : ".";
 }
 
+// A descriptor of 0, 1 or 2 left closed by the caller is the next one any
+// open gets: a node the HAL opens would take the log lines meant for
+// stderr, a pipe to the simulated panel would be taken for stdin. /dev/null
+// keeps each place. False when it cannot be opened.
+bool fillClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free descriptor, so this one; a standard descriptor
+        // stays open across exec.
+        int null = open("/dev/null", O_RDWR);  // NOLINT(android-cloexec-open)
+        if (null < 0) return false;
+        if (null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+    return true;
+}
+
 // A full disk or a closed pipe on stdout is a failure like any other.
-int finish(int status) {
+// |done| says what took effect all the same, for the same line.
+int finish(int status, const std::string& done = "") {
+    std::string after = done.empty() ? "" : "; " + done;
     if (fflush(stdout) != 0) {
-        fail("cannot write the output: " + errnoText(errno));
+        fail("cannot write the output: " + touchscreenctl::describeErrno(errno) + after);
         return kExitFailure;
     }
     if (ferror(stdout) != 0) {
@@ -90,10 +108,18 @@ int finish(int status) {
         // is lost already, so one more byte asks the descriptor why.
         bool failsAgain = write(STDOUT_FILENO, "\n", 1) < 0;
         fail(std::string("cannot write the output: ") +
-             (failsAgain ? errnoText(errno) : "an earlier write failed"));
+             (failsAgain ? touchscreenctl::describeErrno(errno) : "an earlier write failed") +
+             after);
         return kExitFailure;
     }
     return status;
+}
+
+// What a command that succeeded changed, should its output fail.
+std::string tookEffect(const Options& options, int status) {
+    if (options.command != Command::kSet || status != 0) return "";
+    return "the setting took effect: " +
+           touchscreenctl::describeSetting(options.setting, options.value);
 }
 
 int run(Options& options) {
@@ -110,19 +136,27 @@ int run(Options& options) {
     }
 #endif
     if (options.command != Command::kVersion && chdir(options.root.c_str()) != 0) {
-        fail("cannot run in --root " + options.root + ": " + errnoText(errno));
+        fail("cannot run in --root " + options.root + ": " + touchscreenctl::describeErrno(errno));
         return kExitFailure;
     }
-    std::string library = options.library.empty() ? TOUCHSCREENCTL_DEFAULT_LIBRARY : options.library;
+    std::string library = options.library.empty()
+                                  ? touchscreenctl::defaultLibrary(TOUCHSCREENCTL_DEFAULT_LIBRARY)
+                                  : options.library;
     LoadedHal loaded = loadHal(library);
     if (loaded.hal == nullptr) return kExitFailure;
     if (options.command == Command::kVersion) return finish(printVersion(loaded));
-    return finish(touchscreenctl::runCommand(*loaded.hal, options));
+    int status = touchscreenctl::runCommand(*loaded.hal, options);
+    return finish(status, tookEffect(options, status));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!fillClosedStandardDescriptors()) {
+        fail("cannot open /dev/null for a closed standard descriptor: " +
+             touchscreenctl::describeErrno(errno));
+        return kExitFailure;
+    }
     // Keeps each printed line in order with the HAL's log lines on stderr.
     (void)setvbuf(stdout, nullptr, _IOLBF, 0);
     // A closed pipe then fails the write, which finish() reports.
@@ -135,7 +169,8 @@ int main(int argc, char** argv) {
     }
     if (options.command == Command::kHelp) {
         (void)fputs(touchscreenctl::helpText().c_str(), stdout);
-        printf("\nDefault library: %s\n", TOUCHSCREENCTL_DEFAULT_LIBRARY);
+        printf("\nDefault library: %s\n",
+               touchscreenctl::defaultLibrary(TOUCHSCREENCTL_DEFAULT_LIBRARY).c_str());
         return finish(0);
     }
     touchscreenctl::installHalLogger({options.quiet, options.verbose});

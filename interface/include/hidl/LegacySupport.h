@@ -9,6 +9,7 @@
 
 #include <android/hidl/base/1.0/IBase.h>
 #include <hidl/HidlTransportSupport.h>
+#include <hidl/ServiceManagement.h>
 #include <utils/Errors.h>
 #include <utils/StrongPointer.h>
 
@@ -18,15 +19,6 @@
 namespace android::hardware {
 
 namespace details {
-
-using FetchCall = sp<::android::hidl::base::V1_0::IBase> (*)(void* fetch, const char* name);
-
-// Calls a library's HIDL_FETCH_ symbol as the type it has there, which only
-// the caller's template knows.
-template <class Interface>
-sp<::android::hidl::base::V1_0::IBase> callFetch(void* fetch, const char* name) {
-    return reinterpret_cast<Interface* (*)(const char*)>(fetch)(name);
-}
 
 __attribute__((warn_unused_result)) status_t registerPassthroughServiceImplementation(
         const std::string& interfaceName, const std::string& expectInterfaceName,

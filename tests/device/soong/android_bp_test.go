@@ -26,8 +26,9 @@ import (
 const deviceDir = "device/orvane/touchscreen"
 
 // The platform modules our files use, declared as the platform declares
-// them: liblog is LL-NDK, libhidlbase, libutils, libcutils and libselinux
-// are VNDK; libandroid_runtime is for the system image only.
+// them: liblog is LL-NDK, libhidlbase, libutils, libcutils, libbase and
+// libselinux are VNDK; libandroid_runtime is for the system image only; the
+// VTS test's defaults and the static libraries they and cc_test add.
 const platformModules = `
 cc_defaults {
     name: "hidl_defaults",
@@ -76,6 +77,57 @@ cc_library {
 cc_library {
     name: "libandroid_runtime",
     nocrt: true,
+}
+
+cc_library {
+    name: "libbase",
+    vendor_available: true,
+    vndk: { enabled: true, support_system_process: true },
+    nocrt: true,
+}
+
+cc_library_static {
+    name: "libgtest",
+}
+
+cc_library_static {
+    name: "libgtest_main",
+}
+
+cc_library_static {
+    name: "VtsHalHidlTargetTestBase",
+}
+
+cc_library_static {
+    name: "libhidl-gen-utils",
+}
+
+cc_library_headers {
+    name: "libhidl_gtest_helper",
+}
+
+// What every VTS test of a HIDL HAL builds on, as Android 11 has it
+// (test/vts/runners/target/vts_hal_hidl_target): the libraries that a device
+// cannot be expected to have linked in statically, the rest shared, the gtest
+// printer's headers, and a test configuration that runs the test as root.
+cc_defaults {
+    name: "VtsHalTargetTestDefaults",
+    defaults: ["hidl_defaults"],
+    static_libs: [
+        "VtsHalHidlTargetTestBase",
+        "libhidl-gen-utils",
+    ],
+    header_libs: ["libhidl_gtest_helper"],
+    group_static_libs: true,
+    shared_libs: [
+        "libbase",
+        "libcutils",
+        "liblog",
+        "libhidlbase",
+        "libutils",
+    ],
+    cflags: ["-O0", "-g"],
+    require_root: true,
 }
 
 hidl_package_root {
@@ -209,6 +261,22 @@ func rcServicePath(t *testing.T, files map[string][]byte) string {
 	return string(match[1])
 }
 
+// boolProperty is the module's *bool property of that name, as its
+// Android.bp set it (nil when unset), found among its property structs.
+func boolProperty(module android.Module, name string) *bool {
+	for _, props := range module.GetProperties() {
+		value := reflect.ValueOf(props)
+		if value.Kind() != reflect.Ptr || value.Elem().Kind() != reflect.Struct {
+			continue
+		}
+		field := value.Elem().FieldByName(name)
+		if field.IsValid() && field.Type() == reflect.TypeOf((*bool)(nil)) && !field.IsNil() {
+			return field.Interface().(*bool)
+		}
+	}
+	return nil
+}
+
 func TestTreeLoadsForTheVendorImage(t *testing.T) {
 	files, blueprints := readTree(t)
 	l := load(t, files, blueprints)
@@ -224,6 +292,15 @@ func TestTreeLoadsForTheVendorImage(t *testing.T) {
 		if got := installedAt(t, l.ctx, install.module, install.variant); got != install.path {
 			t.Errorf("%s installs at %q, expected %q", install.module, got, install.path)
 		}
+		// Both install to /vendor; vendor is the spelling the platform's own
+		// modules use.
+		module := l.ctx.ModuleForTests(install.module, install.variant).Module()
+		if vendor := boolProperty(module, "Vendor"); vendor == nil || !*vendor {
+			t.Errorf("%s: expected vendor: true", install.module)
+		}
+		if boolProperty(module, "Proprietary") != nil {
+			t.Errorf("%s sets proprietary, expected vendor: true in its place", install.module)
+		}
 		for _, variant := range l.ctx.ModuleVariantsForTests(install.module) {
 			if !strings.HasPrefix(variant, "android_vendor.") {
 				t.Errorf("%s has the variant %s, expected the vendor image's only", install.module,
@@ -231,6 +308,53 @@ func TestTreeLoadsForTheVendorImage(t *testing.T) {
 			}
 		}
 	}
+}
+
+const vtsTest = "VtsHalTouchscreenV1_0TargetTest"
+
+// The VTS test is a system-side test: it installs where the platform runs
+// native tests, in both ABIs, and links the interface library and the VTS
+// defaults' libraries statically.
+func TestVtsTestInstallsWhereThePlatformRunsVtsTests(t *testing.T) {
+	files, blueprints := readTree(t)
+	l := load(t, files, blueprints)
+	android.FailIfErrored(t, l.errs)
+
+	installs := []struct{ variant, path string }{
+		{"android_arm64_armv8-a", "/data/nativetest64/" + vtsTest + "/" + vtsTest},
+		{"android_arm_armv7-a-neon", "/data/nativetest/" + vtsTest + "/" + vtsTest},
+	}
+	for _, install := range installs {
+		if got := installedAt(t, l.ctx, vtsTest, install.variant); got != install.path {
+			t.Errorf("%s (%s) installs at %q, expected %q", vtsTest, install.variant, got,
+				install.path)
+		}
+		link := l.ctx.ModuleForTests(vtsTest, install.variant).Rule("ld")
+		var linked []string
+		for _, lib := range append(link.Inputs, link.Implicits...) {
+			linked = append(linked, lib.Base())
+		}
+		for _, lib := range []string{"vendor.orvane.hardware.touchscreen@1.0.a",
+			"VtsHalHidlTargetTestBase.a", "libgtest.a", "libhidlbase.so.toc"} {
+			if !contains(linked, lib) {
+				t.Errorf("%s (%s) does not link %s; it links %v", vtsTest, install.variant, lib,
+					linked)
+			}
+		}
+		if shared := "vendor.orvane.hardware.touchscreen@1.0.so.toc"; contains(linked, shared) {
+			t.Errorf("%s (%s) links the interface library shared, expected it statically",
+				vtsTest, install.variant)
+		}
+	}
+}
+
+func contains(list []string, item string) bool {
+	for _, entry := range list {
+		if entry == item {
+			return true
+		}
+	}
+	return false
 }
 
 // A fault replaces the first occurrence of a text in one of our files.
@@ -259,6 +383,9 @@ var faults = []fault{
 	{"missing init script", "Android.bp",
 		`-service.rc"`, `-service.init.rc"`,
 		`module source path "` + deviceDir + `/service/vendor\.orvane\.hardware\.touchscreen@1\.0-service\.init\.rc" does not exist`},
+	{"the VTS defaults misnamed", "vts/functional/Android.bp",
+		`"VtsHalTargetTestDefaults"`, `"VtsHalTargetTestDefault"`,
+		`depends on undefined module "VtsHalTargetTestDefault"`},
 	{"missing interface source", "interface/1.0/Android.bp",
 		`"ITouchscreen.hal",`, `"ITouchScreen.hal",`,
 		`module source path "` + deviceDir + `/interface/1\.0/ITouchScreen\.hal" does not exist`},

@@ -1,13 +1,23 @@
 #include "Doctor.h"
 
+#include "Commands.h"
 #include "DoctorReport.h"
 #include "DoctorWrite.h"
 #include "Findings.h"
 #include "NodeCheck.h"
+#include "RunLock.h"
 
 namespace touchscreenctl {
 
 int runDoctor(ITouchscreen& hal, bool json, bool write) {
+    // For the whole run, so that another run's writes never show in this
+    // one's checks either.
+    RunLock lock;
+    std::string error;
+    if (write && !lock.take(&error)) {
+        fail(error);
+        return 1;
+    }
     std::vector<DoctorEntry> entries;
     for (int i = 0; i < kFeatureCount; ++i) {
         DoctorEntry entry;

@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <pwd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -42,7 +43,7 @@ std::string groupText(gid_t gid) {
 std::string openText(int err) {
     if (err == kNotTried) return "not tried";
     if (err == 0) return "ok";
-    return "errno = " + std::to_string(err) + " (" + errnoDescription(err) + ")";
+    return describeErrno(err);
 }
 
 std::string serviceText(const NodeReport& node) {
@@ -86,7 +87,11 @@ void printWrite(const WriteReport& write) {
         line("outside", "took " + attemptsText(write.outside, true) + "; refused " +
                                 attemptsText(write.outside, false));
     }
-    line("restored", write.restored ? "yes" : "no: " + write.restoreProblem);
+    if (write.restored) {
+        line("restored", "yes, " + write.restoredHow);
+    } else {
+        line("restored", (write.unverified ? "cannot verify: " : "no: ") + write.restoreProblem);
+    }
 }
 
 void printFindings(const std::vector<Finding>& findings) {
@@ -108,13 +113,15 @@ void printNode(const DoctorEntry& entry) {
                 modeText(node.mode);
         line("kind", kind);
         if (node.kind == NodeKind::kFile) line("service", serviceText(node));
+    } else if (node.kind == NodeKind::kUnknown) {
+        line("kind", kind + ": " + describeErrno(node.statErr));
     } else {
         line("kind", kind);
     }
     if (!node.selinux) {
         line("selinux", kNoSelinux);
     } else if (node.kind != NodeKind::kMissing) {
-        line("selinux", node.label.empty() ? "unknown" : node.label);
+        line("selinux", node.label.empty() ? "unknown" : escaped(node.label));
     }
     if (node.kind == NodeKind::kFile) {
         line("open", "read-only " + openText(node.openRead) + "; read-write " +
@@ -162,24 +169,49 @@ std::string jsonAttempts(const std::vector<Attempt>& attempts) {
     return out + "]";
 }
 
+// "restored": true when proven, false when changed, null when it cannot
+// be told; then how, or what is wrong.
+std::string jsonRestore(const WriteReport& write) {
+    if (write.restored) {
+        return "\"restored\": true, \"restoredBy\": " +
+               jsonString(restoreWayName(write.restoredBy)) + ", \"restoreProblem\": null";
+    }
+    return std::string("\"restored\": ") + (write.unverified ? "null" : "false") +
+           ", \"restoredBy\": null, \"restoreProblem\": " + jsonString(write.restoreProblem);
+}
+
 std::string jsonWrite(const DoctorEntry& entry) {
     if (!entry.written) return "null";
     const WriteReport& write = entry.write;
     if (!write.tried) return "{\"tried\": false, \"why\": " + jsonString(write.notTried) + "}";
     return "{\"tried\": true, \"values\": " + jsonAttempts(write.values) +
-           ", \"outside\": " + jsonAttempts(write.outside) +
-           ", \"restored\": " + (write.restored ? "true" : "false") + "}";
+           ", \"outside\": " + jsonAttempts(write.outside) + ", " + jsonRestore(write) + "}";
+}
+
+// Whether the path exists: a failed lstat tells only for ENOENT and ENOTDIR
+// (no such path), and null says that it could not tell, as for EACCES.
+const char* jsonExists(const NodeReport& node) {
+    if (node.seen) return "true";
+    if (node.kind == NodeKind::kMissing || node.statErr == ENOTDIR) return "false";
+    return "null";
+}
+
+// Why lstat or stat failed, or null.
+std::string jsonStatError(const NodeReport& node) {
+    if (node.statErr == 0) return "null";
+    return "{\"errno\": " + std::to_string(node.statErr) +
+           ", \"error\": " + jsonString(errnoDescription(node.statErr)) + "}";
 }
 
 std::string jsonNode(const DoctorEntry& entry) {
     const NodeReport& node = entry.node;
     bool stated = node.kind != NodeKind::kMissing && node.kind != NodeKind::kUnknown &&
                   node.kind != NodeKind::kDanglingLink;
-    std::string json = "{\"feature\": " + jsonString(featureName(node.feature)) +
-                       ", \"node\": " + jsonString(node.node) +
-                       ", \"path\": " + jsonString(node.path) +
-                       ", \"exists\": " + (node.kind != NodeKind::kMissing ? "true" : "false") +
-                       ", \"kind\": " + jsonString(kindName(node.kind));
+    std::string json =
+            "{\"feature\": " + jsonString(featureName(node.feature)) +
+            ", \"node\": " + jsonString(node.node) + ", \"path\": " + jsonString(node.path) +
+            ", \"exists\": " + jsonExists(node) + ", \"kind\": " + jsonString(kindName(node.kind)) +
+            ", \"statError\": " + jsonStatError(node);
     if (stated) {
         json += ", \"owner\": " + std::to_string(node.owner) +
                 ", \"group\": " + std::to_string(node.group) +

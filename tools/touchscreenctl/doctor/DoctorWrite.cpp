@@ -1,41 +1,15 @@
 #include "DoctorWrite.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "Documented.h"
 #include "Escape.h"
 #include "HalLog.h"
+#include "HeldSignals.h"
 
 namespace touchscreenctl {
 
 namespace {
 
 constexpr size_t kZoneReadLimit = 64;  // what the zone's getter hands back
-
-// Holds off the signals that end the tool while a node is not as it was
-// found; they arrive once the text is back.
-class SignalsHeld {
-  public:
-    SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
-        sigaddset(&held, SIGHUP);
-        pthread_sigmask(SIG_BLOCK, &held, &saved_);
-    }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-  private:
-    sigset_t saved_;
-};
 
 // What the getter must give after |setting| took.
 Reading expectedReading(const Setting& setting) {
@@ -63,65 +37,142 @@ std::string shown(const Reading& reading) {
     return meaning(reading) + " (code " + std::to_string(reading.code) + ")";
 }
 
-Attempt attempt(ITouchscreen& hal, Feature feature, const std::string& value, bool readBack) {
+bool sameReading(const Reading& a, const Reading& b) {
+    return a.code == b.code && a.text == b.text;
+}
+
+// One node's round trip: what it was, and what doctor learns on the way.
+struct Trip {
+    ITouchscreen& hal;
+    const NodeReport& node;
+    std::string saved;
+    Reading savedReading;
+};
+
+Attempt attempt(const Trip& trip, const std::string& value, bool readBack) {
     Attempt result;
     result.value = value;
     Setting setting;
     std::string error;
-    if (!parseSetting(feature, value, &setting, &error)) {
+    if (!parseSetting(trip.node.feature, value, &setting, &error)) {
         result.reason = error;
         return result;
     }
     clearHalFailure();
-    result.took = applySetting(hal, setting);
+    result.took = applySetting(trip.hal, setting);
     if (!result.took) {
         result.reason = lastHalFailure();
         return result;
     }
     if (!readBack) return result;
+    result.textAfter = saveText(trip.node.node, kSavedTextLimit).text;
     Reading expected = expectedReading(setting);
-    Reading got = readFeature(hal, feature);
-    if (got.code != expected.code || got.text != expected.text) {
+    Reading got = readFeature(trip.hal, trip.node.feature);
+    if (!sameReading(got, expected)) {
         result.reason = "read back " + shown(got) + ", not " + shown(expected);
     }
     return result;
 }
 
-bool writeText(const char* node, const std::string& text) {
-    int fd = open(node, O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    ssize_t count = write(fd, text.data(), text.size());
-    close(fd);
-    return count == static_cast<ssize_t>(text.size());
-}
-
-bool textIs(const char* node, const std::string& text, std::string* now) {
-    int err = 0;
-    return readNodeText(node, now, &err) && *now == text;
-}
-
-// The node's own text first; a driver that reads back words rather than the
-// command it takes gets the command for the state it was in.
-bool restore(ITouchscreen& hal, const char* node, const std::string& saved,
-             const Reading& savedReading, std::string* now) {
-    (void)writeText(node, saved);
-    if (textIs(node, saved, now)) return true;
-    if (savedReading.feature == Feature::kDoubleGesture && savedReading.ok()) {
-        (void)hal.setDoubleGesture(savedReading.code == 1);
-    } else if (savedReading.feature == Feature::kPen && savedReading.code == 0) {
-        (void)hal.setPenMode(false, 0);
+// For a driver that reads back words, or a text that does not follow
+// writes: the HAL's setter for the state the getter gave before, where that
+// state names one value. False when there is none or it did not take.
+bool setSavedState(const Trip& trip, std::string* what) {
+    const Reading& saved = trip.savedReading;
+    const char* value = nullptr;
+    if (saved.feature == Feature::kDoubleGesture && saved.ok()) {
+        value = saved.code == 1 ? "on" : "off";
+    } else if (saved.feature == Feature::kPen && saved.code == 0) {
+        value = "off";  // on names no pen: b or c is not known
     }
-    return textIs(node, saved, now);
+    Setting setting;
+    std::string error;
+    if (value == nullptr || !parseSetting(saved.feature, value, &setting, &error) ||
+        !applySetting(trip.hal, setting)) {
+        return false;
+    }
+    *what = quoted(value) + ", its saved state, through the HAL";
+    return true;
 }
 
-void judgeAttempts(const Documented& doc, WriteReport* report) {
-    for (const Attempt& value : report->values) {
-        if (!value.took) {
+// What the values set tell about the node's text, and the last write that
+// took among them.
+void learnFromAttempts(const WriteReport& report, RestoreFacts* facts) {
+    for (const Attempt& value : report.values) {
+        if (!value.took) continue;
+        if (!value.reason.empty()) facts->readBacksMatched = false;
+        if (value.textAfter == facts->saved) ++facts->savedTextSeen;
+    }
+    for (const auto* list : {&report.values, &report.outside}) {
+        for (const Attempt& value : *list) {
+            if (!value.took) continue;
+            facts->way = RestoreWay::kLastValue;
+            facts->lastWrite = quoted(value.value);
+        }
+    }
+}
+
+// The saved text first; for a driver's node whose text does not show it
+// back, then the HAL's setter for the saved state.
+void restore(const Trip& trip, RestoreFacts* facts) {
+    const std::string& node = trip.node.node;
+    if (writeBack(node, facts->store, trip.saved)) {
+        facts->way =
+                facts->store == NodeStore::kPlainFile ? RestoreWay::kFileBytes : RestoreWay::kText;
+        facts->lastWrite = "its saved text " + quoted(trip.saved);
+    }
+    SavedText now = saveText(node, kSavedTextLimit);
+    std::string what;
+    if (facts->store == NodeStore::kDriverNode &&
+        (!now.read || now.text != trip.saved || !facts->readBacksMatched) &&
+        setSavedState(trip, &what)) {
+        facts->way = RestoreWay::kSetter;
+        facts->lastWrite = what;
+        now = saveText(node, kSavedTextLimit);
+    }
+    facts->nowRead = now.read && !now.tooLong;
+    facts->now = now.text;
+    facts->halAgrees = sameReading(readFeature(trip.hal, trip.node.feature), trip.savedReading);
+}
+
+void reportRestore(const Trip& trip, const RestoreFacts& facts, WriteReport* report) {
+    RestoreVerdict verdict = judgeRestore(facts);
+    report->restoredBy = facts.way;
+    switch (verdict.result) {
+        case Restored::kProven:
+            report->restored = true;
+            report->restoredHow = verdict.text;
+            break;
+        case Restored::kChanged:
+            report->restoreProblem = verdict.text;
+            report->findings.push_back({"cannot put its text back: " + verdict.text,
+                                        {"write " + quoted(trip.saved) + " to it"}});
+            break;
+        case Restored::kUnverified:
+            report->unverified = true;
+            report->restoreProblem = verdict.text;
             report->findings.push_back(
-                    {"the driver refused the documented value " + value.value + ": " + value.reason,
-                     {"the driver must take " + value.value}});
+                    {"cannot verify that it is back: " + verdict.text,
+                     {"check the driver's state by other means: its text cannot show it"}});
+            break;
+    }
+}
+
+// The zone has no documented values: what is set is its own text, quoted.
+std::string valueText(Feature feature, const std::string& value) {
+    if (feature == Feature::kEdgeGridZone) return "its own zone " + quoted(value);
+    return "the documented value " + value;
+}
+
+void judgeAttempts(Feature feature, const Documented& doc, WriteReport* report) {
+    for (const Attempt& value : report->values) {
+        std::string what = valueText(feature, value.value);
+        std::string set = feature == Feature::kEdgeGridZone ? quoted(value.value) : value.value;
+        if (!value.took) {
+            report->findings.push_back({"the driver refused " + what + ": " + value.reason,
+                                        {"the driver must take " + set}});
         } else if (!value.reason.empty()) {
-            report->findings.push_back({"after set " + value.value + " the HAL " + value.reason,
+            report->findings.push_back({"after set " + set + " the HAL " + value.reason,
                                         {std::string("the driver must report ") + doc.readBack}});
         }
     }
@@ -136,44 +187,52 @@ void judgeAttempts(const Documented& doc, WriteReport* report) {
 
 // Runs with the signals held.
 void roundTrip(ITouchscreen& hal, const NodeReport& node, WriteReport* report) {
-    std::string saved;
-    int err = 0;
-    if (!readNodeText(node.node, &saved, &err)) {
-        report->notTried = "not tried: cannot read it: errno = " + std::to_string(err) + " (" +
-                           errnoDescription(err) + ")";
+    SavedText saved = saveText(node.node, kSavedTextLimit);
+    if (!saved.read) {
+        report->notTried = "not tried: cannot read it: " + describeErrno(saved.err);
+        return;
+    }
+    if (saved.tooLong) {
+        report->notTried = "not tried: its text is longer than the " +
+                           std::to_string(kSavedTextLimit) +
+                           " bytes that doctor saves and puts back";
         return;
     }
     report->tried = true;
-    Reading savedReading = readFeature(hal, node.feature);
+    Trip trip{hal, node, saved.text, readFeature(hal, node.feature)};
     const Documented& doc = documented(node.feature);
     std::vector<std::string> values(doc.values.begin(), doc.values.end());
-    if (node.feature == Feature::kEdgeGridZone) values = {saved};
-    for (const std::string& value : values) {
-        report->values.push_back(attempt(hal, node.feature, value, true));
-    }
-    for (const char* value : doc.outside) {
-        report->outside.push_back(attempt(hal, node.feature, value, false));
-    }
-    std::string now;
-    report->restored = restore(hal, node.node.c_str(), saved, savedReading, &now);
-    if (!report->restored) {
-        report->restoreProblem =
-                "it read " + quoted(saved) + " before and reads " + quoted(now) + " now";
-        report->findings.push_back({"cannot put its text back: " + report->restoreProblem,
-                                    {"write " + quoted(saved) + " to it"}});
-    }
-    judgeAttempts(doc, report);
+    if (node.feature == Feature::kEdgeGridZone) values = {saved.text};
+    for (const std::string& value : values) report->values.push_back(attempt(trip, value, true));
+    for (const char* value : doc.outside) report->outside.push_back(attempt(trip, value, false));
+    RestoreFacts facts;
+    facts.store = storeOf(node.node);
+    facts.saved = saved.text;
+    learnFromAttempts(*report, &facts);
+    restore(trip, &facts);
+    reportRestore(trip, facts, report);
+    judgeAttempts(node.feature, doc, report);
+}
+
+std::string notAFile(NodeKind kind) {
+    if (kind == NodeKind::kMissing) return "not tried: the node is missing";
+    if (kind == NodeKind::kUnknown) return "not tried: the node cannot be looked at";
+    return std::string("not tried: the node is a ") + kindName(kind) + ", not a regular file";
 }
 
 }  // namespace
 
 WriteReport tryFeature(ITouchscreen& hal, const NodeReport& node) {
     WriteReport report;
-    if (node.kind != NodeKind::kFile || node.openReadWrite != 0) {
+    if (node.kind != NodeKind::kFile) {
+        report.notTried = notAFile(node.kind);
+        return report;
+    }
+    if (node.openReadWrite != 0) {
         report.notTried = "not tried: the node cannot be opened read-write";
         return report;
     }
-    SignalsHeld held;
+    HeldSignals held;
     roundTrip(hal, node, &report);
     return report;
 }

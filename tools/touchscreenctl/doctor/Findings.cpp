@@ -17,6 +17,26 @@ constexpr char kNotExposed[] = "the driver does not expose this node";
 
 constexpr mode_t kPermissionMask = 0777;
 
+// The bytes of a node that the HAL's readInt parses.
+constexpr size_t kIntegerTextSize = 20;
+
+// Whether the bytes readInt parses begin, after atoi's white space and a sign,
+// with a digit. Without one the HAL reads state 0, which no code can show.
+bool hasLeadingNumber(const std::string& text) {
+    const std::string head = text.substr(0, kIntegerTextSize);
+    size_t at = head.find_first_not_of(" \t\n\v\f\r");
+    if (at != std::string::npos && (head[at] == '+' || head[at] == '-')) ++at;
+    return at < head.size() && head[at] >= '0' && head[at] <= '9';
+}
+
+// A link to nothing names no node of the driver's; anything else stands
+// where the driver's node should be.
+std::string kindFix(const NodeReport& report) {
+    if (report.kind == NodeKind::kDanglingLink) return kNotExposed;
+    return std::string("find what put a ") + kindName(report.kind) + " at " +
+           devicePath(report.node) + "; the driver's node there must be a regular file";
+}
+
 // A node that is not a regular file is judged on that alone.
 bool judgeKind(NodeReport* report) {
     switch (report->kind) {
@@ -27,13 +47,12 @@ bool judgeKind(NodeReport* report) {
             return false;
         case NodeKind::kUnknown:
             report->findings.push_back(
-                    {"cannot look at " + report->node + ": " + errnoDescription(report->statErr),
-                     {}});
+                    {"cannot look at " + report->node + ": " + describeErrno(report->statErr), {}});
             return false;
         default:
             report->findings.push_back(
                     {std::string("it is a ") + kindName(report->kind) + ", not a regular file",
-                     {kNotExposed}});
+                     {kindFix(*report)}});
             return false;
     }
 }
@@ -60,8 +79,9 @@ void judgeLabel(NodeReport* report) {
     if (!report->labelError.empty()) {
         report->findings.push_back({"cannot read its SELinux label: " + report->labelError, {}});
     } else if (report->label != kNodeLabel) {
-        report->findings.push_back({"its SELinux label is " + report->label + ", not " + kNodeLabel,
-                                    {genfsLine(report->node)}});
+        report->findings.push_back(
+                {"its SELinux label is " + quoted(report->label) + ", not " + kNodeLabel,
+                 {genfsLine(report->node)}});
     }
 }
 
@@ -77,8 +97,7 @@ std::string openFix(const NodeReport& report) {
 
 void judgeOpen(NodeReport* report, int err, const char* how) {
     if (err == 0 || err == kNotTried) return;
-    Finding finding{std::string("this process cannot open it ") + how +
-                            ": errno = " + std::to_string(err) + " (" + errnoDescription(err) + ")",
+    Finding finding{std::string("this process cannot open it ") + how + ": " + describeErrno(err),
                     {}};
     std::string fix = openFix(*report);
     if (!fix.empty()) finding.fixes.push_back(fix);
@@ -87,8 +106,7 @@ void judgeOpen(NodeReport* report, int err, const char* how) {
 
 void judgeReading(NodeReport* report) {
     if (report->openRead == 0 && !report->textRead) {
-        report->findings.push_back({"reading it fails: errno = " + std::to_string(report->textErr) +
-                                            " (" + errnoDescription(report->textErr) + ")",
+        report->findings.push_back({"reading it fails: " + describeErrno(report->textErr),
                                     {"the driver fails the read: see its read handler"}});
     }
     if (!report->halRead || !report->textRead) return;
@@ -104,7 +122,25 @@ void judgeReading(NodeReport* report) {
         report->findings.push_back({got + ", outside " + std::to_string(doc.lowest) + " to " +
                                             std::to_string(doc.highest),
                                     {std::string("the driver must report ") + doc.readBack}});
+    } else if (readsInteger(reading.feature) && !hasLeadingNumber(report->text)) {
+        report->findings.push_back({got + ", which has no leading number",
+                                    {std::string("the driver must report ") + doc.readBack}});
     }
+}
+
+// The zone's getter hands back the text up to its first zero byte, so a
+// driver that reports one loses the rest of its zone.
+void judgeZoneCut(NodeReport* report) {
+    const std::string& got = report->reading.text;
+    const std::string& text = report->text;
+    if (report->feature != Feature::kEdgeGridZone || !report->halRead || !report->textRead ||
+        !report->reading.ok() || got.size() >= text.size() || text[got.size()] != '\0' ||
+        text.compare(0, got.size(), got) != 0) {
+        return;
+    }
+    report->findings.push_back({"the HAL's getter cuts the zone at its zero byte: it hands back " +
+                                        quoted(got) + " of " + quoted(text),
+                                {"the driver must report the zone text without a zero byte"}});
 }
 
 }  // namespace
@@ -116,6 +152,7 @@ void judgeNode(NodeReport* report) {
     judgeOpen(report, report->openRead, "read-only");
     judgeOpen(report, report->openReadWrite, "read-write");
     judgeReading(report);
+    judgeZoneCut(report);
 }
 
 }  // namespace touchscreenctl

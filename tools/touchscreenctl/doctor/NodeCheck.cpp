@@ -82,6 +82,7 @@ void lookAt(NodeReport* report) {
         report->kind = errno == ENOENT ? NodeKind::kMissing : NodeKind::kUnknown;
         return;
     }
+    report->seen = true;
     if (S_ISLNK(st.st_mode) && stat(report->node.c_str(), &st) != 0) {
         report->statErr = errno;
         report->kind = errno == ENOENT ? NodeKind::kDanglingLink : NodeKind::kUnknown;
@@ -91,9 +92,7 @@ void lookAt(NodeReport* report) {
     report->owner = st.st_uid;
     report->group = st.st_gid;
     report->mode = st.st_mode & kPermissionBits;
-    report->serviceRead = serviceMay(*report, kMayRead);
-    report->serviceWrite = serviceMay(*report, kMayWrite);
-    report->serviceReadWrite = serviceMay(*report, kMayReadWrite);
+    setServiceAccess(report);
 }
 
 void readLabel(NodeReport* report) {
@@ -101,7 +100,7 @@ void readLabel(NodeReport* report) {
     if (!report->selinux || report->kind == NodeKind::kMissing) return;
     char* context = nullptr;
     if (getfilecon(report->node.c_str(), &context) < 0) {
-        report->labelError = errnoDescription(errno);
+        report->labelError = describeErrno(errno);
         return;
     }
     report->label = context;
@@ -140,6 +139,12 @@ const char* kindName(NodeKind kind) {
         if (entry.kind == kind) return entry.name;
     }
     return "unknown";
+}
+
+void setServiceAccess(NodeReport* report) {
+    report->serviceRead = serviceMay(*report, kMayRead);
+    report->serviceWrite = serviceMay(*report, kMayWrite);
+    report->serviceReadWrite = serviceMay(*report, kMayReadWrite);
 }
 
 bool readNodeText(const std::string& path, std::string* text, int* err) {

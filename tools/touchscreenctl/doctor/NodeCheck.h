@@ -40,7 +40,8 @@ struct NodeReport {
     std::string node;  // the library's path, e.g. "proc/game_mode"
     std::string path;  // what it resolves to from the working directory
     NodeKind kind = NodeKind::kMissing;
-    int statErr = 0;  // for kUnknown
+    bool seen = false;  // lstat found something at the path, if only a link
+    int statErr = 0;    // why lstat, or stat of a link, failed
     uid_t owner = 0;
     gid_t group = 0;
     mode_t mode = 0;  // permission bits only
@@ -66,6 +67,11 @@ struct NodeReport {
 // getter. Nothing that is not a regular file is opened, so a FIFO cannot
 // block.
 NodeReport checkNode(ITouchscreen& hal, Feature feature);
+
+// The service's access from |report|'s owner, group and mode, as the kernel
+// grants it: by the owner's bits when the service owns the node, else by the
+// group's when it is the node's group, else by the others'.
+void setServiceAccess(NodeReport* report);
 
 // The node's whole text with one read, as the HAL reads it; false with the
 // errno in |err|.

@@ -5,14 +5,21 @@
 #include <android/hidl/base/1.0/IBase.h>
 #include <hidl/HidlSupport.h>
 #include <hidl/Status.h>
+#include <utils/StrongPointer.h>
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace vendor::orvane::hardware::touchscreen::V1_0 {
 
 struct ITouchscreen : public ::android::hidl::base::V1_0::IBase {
     static const char* descriptor;
+
+    // The instance |serviceName| as the service manager hands it out, or null
+    // when the device does not declare or cannot load it.
+    static ::android::sp<ITouchscreen> getService(const std::string& serviceName = "default",
+                                                  bool getStub = false);
 
     bool isRemote() const override { return false; }
 

@@ -1,0 +1,402 @@
+// touchscreenctl doctor --write: every node it changes is put back as it
+// was, and "restored yes" is said only where that is proven; two runs never
+// meet, and a signal waits until the nodes are back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PanelFixture.h"
+#include "ToolProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::touchpanel::Fault;
+using ::touchpanel::FaultPoint;
+using ::touchpanel::Node;
+
+std::vector<std::string> doctorArgv(const std::string& root, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
+    argv.insert(argv.end(), {"-q", "--root", root, "doctor", "--write"});
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+RunResult writeDoctor(const std::string& root, const std::vector<std::string>& args = {}) {
+    return runTool(doctorArgv(root, args), {});
+}
+
+// The block of one node in doctor's table, from its heading to the next.
+std::string nodeBlock(const std::string& table, const std::string& node) {
+    size_t start = table.find("  proc/" + node + "\n");
+    if (start == std::string::npos) return "";
+    start = table.rfind('\n', start);
+    start = start == std::string::npos ? 0 : start + 1;
+    size_t end = start;
+    do {
+        end = table.find('\n', end) + 1;
+    } while (end < table.size() && table[end] == ' ');
+    return table.substr(start, end - start);
+}
+
+const nlohmann::json& jsonNode(const nlohmann::json& report, const std::string& node) {
+    for (const auto& entry : report.at("nodes")) {
+        if (entry.at("node") == "proc/" + node) return entry;
+    }
+    static const nlohmann::json kNone;
+    return kNone;
+}
+
+// The first line of |block| that starts with |label|, without its newline.
+std::string lineOf(const std::string& block, const std::string& label) {
+    std::istringstream lines(block);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(label, 0) == 0) return line;
+    }
+    return "";
+}
+
+// Plain files laid out as a driver's nodes, as a test rig or a copy of a
+// device's nodes would be: no driver behind them, only their bytes.
+class PlainRootWriteTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/touchscreenctl-write-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        fs::create_directory(dir_ + "/proc");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    std::string node(const std::string& name) const { return dir_ + "/proc/" + name; }
+    void writeNode(const std::string& name, const std::string& text) const {
+        std::ofstream(node(name), std::ios::binary | std::ios::trunc) << text;
+    }
+
+    std::string dir_;
+};
+
+struct PlainText {
+    std::string node;
+    std::string text;
+};
+
+// Texts shorter than what the HAL writes, which a write without truncation
+// left with the HAL's tail; a pen file holding the state rather than the
+// command; a gesture file the HAL cannot read.
+TEST_F(PlainRootWriteTest, EachFileComesBackToItsExactBytes) {
+    const std::vector<PlainText> texts = {
+            {"gesture_control", "?"}, {"game_mode", "1"},        {"panel_direction", "0"},
+            {"support_pen", "0"},     {"edge_grid_zone", "0,0"},
+    };
+    for (const PlainText& t : texts) writeNode(t.node, t.text);
+    RunResult table = writeDoctor(dir_);
+    for (const PlainText& t : texts) {
+        SCOPED_TRACE(t.node);
+        EXPECT_EQ(fileText(node(t.node)), t.text);
+        std::string block = nodeBlock(table.out, t.node);
+        EXPECT_EQ(lineOf(block, "  restored "), "  restored yes, as a file: exact bytes") << block;
+    }
+    RunResult json = writeDoctor(dir_, {"--json"});
+    nlohmann::json report = nlohmann::json::parse(json.out);
+    for (const PlainText& t : texts) {
+        SCOPED_TRACE(t.node);
+        EXPECT_EQ(fileText(node(t.node)), t.text);
+        const nlohmann::json& write = jsonNode(report, t.node).at("write");
+        EXPECT_EQ(write.at("restored"), true);
+        EXPECT_EQ(write.at("restoredBy"), "file");
+    }
+}
+
+// A zone the HAL reads only the first 64 bytes of is saved and put back
+// from doctor's own read; one longer than that read can hold is not
+// touched at all, rather than cut.
+TEST_F(PlainRootWriteTest, ALongZoneComesBackWholeOrIsNotTouched) {
+    std::string zone;
+    for (int i = 0; zone.size() < 100; ++i) zone += std::to_string(i) + ",";
+    zone.resize(100);
+    writeNode("edge_grid_zone", zone);
+    RunResult table = writeDoctor(dir_);
+    EXPECT_EQ(fileText(node("edge_grid_zone")), zone);
+    std::string block = nodeBlock(table.out, "edge_grid_zone");
+    EXPECT_EQ(lineOf(block, "  restored "), "  restored yes, as a file: exact bytes") << block;
+
+    const std::string huge(5000, 'z');
+    writeNode("edge_grid_zone", huge);
+    table = writeDoctor(dir_);
+    EXPECT_EQ(fileText(node("edge_grid_zone")), huge);
+    block = nodeBlock(table.out, "edge_grid_zone");
+    EXPECT_EQ(lineOf(block, "  write "),
+              "  write    not tried: its text is longer than the 4096 bytes that doctor saves "
+              "and puts back")
+            << block;
+}
+
+class PanelWriteTest : public PanelTest {
+  protected:
+    std::vector<std::string> texts() const {
+        std::vector<std::string> all;
+        for (size_t i = 0; i < touchpanel::kNodeCount; ++i) all.push_back(panel_->text(Node(i)));
+        return all;
+    }
+
+    // Every node away from its initial text, so that a restore shows.
+    void moveAwayFromTheStart() const {
+        const std::vector<std::vector<std::string>> sets = {{"double-gesture", "on"},
+                                                            {"big-palm", "2"},
+                                                            {"edge-inhibition", "3"},
+                                                            {"pen", "b"},
+                                                            {"edge-grid-zone", "1,2,3,4"}};
+        for (const auto& set : sets) {
+            std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
+            argv.insert(argv.end(), {"-q", "--root", dir_, "set", set[0], set[1]});
+            ASSERT_EQ(runTool(argv, {}).exitCode, 0) << set[0];
+        }
+    }
+};
+
+TEST_F(PanelWriteTest, ARestoredDriverNodeSaysHow) {
+    moveAwayFromTheStart();
+    const std::vector<std::string> before = texts();
+    RunResult table = writeDoctor(dir_);
+    EXPECT_EQ(table.exitCode, 0) << table.out << table.err;
+    EXPECT_EQ(texts(), before);
+    for (const char* node : {"game_mode", "panel_direction", "support_pen", "edge_grid_zone"}) {
+        SCOPED_TRACE(node);
+        std::string block = nodeBlock(table.out, node);
+        EXPECT_EQ(lineOf(block, "  restored "), "  restored yes, by rewriting its text") << block;
+    }
+    // The gesture node reads back words; the HAL's setter takes it back.
+    std::string block = nodeBlock(table.out, "gesture_control");
+    EXPECT_EQ(lineOf(block, "  restored "),
+              "  restored yes, by setting its saved state through the HAL")
+            << block;
+}
+
+TEST_F(PanelWriteTest, ALongZoneComesBackByteForByte) {
+    std::string zone;
+    for (int i = 0; zone.size() < 100; ++i) zone += std::to_string(i * 7) + ",";
+    zone.resize(100);
+    std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
+    argv.insert(argv.end(), {"-q", "--root", dir_, "set", "edge-grid-zone", zone});
+    ASSERT_EQ(runTool(argv, {}).exitCode, 0);
+    ASSERT_EQ(panel_->text(Node::kGridZone), zone);
+    RunResult table = writeDoctor(dir_);
+    EXPECT_EQ(table.exitCode, 0) << table.out << table.err;
+    EXPECT_EQ(panel_->text(Node::kGridZone), zone);
+    std::string block = nodeBlock(table.out, "edge_grid_zone");
+    EXPECT_EQ(lineOf(block, "  restored "), "  restored yes, by rewriting its text") << block;
+}
+
+struct Unprovable {
+    const char* name;
+    Fault fault;
+    std::string node;
+    std::string lastWrite;  // what the finding names as the last write that took
+    std::string after;      // what the node holds once the fault is gone
+};
+
+// A text that does not follow writes cannot show that the node is back:
+// doctor must say so and what it wrote last, and still do its best.
+TEST_F(PanelWriteTest, ARestoreItsTextCannotShowIsNotCalledYes) {
+    const std::vector<Unprovable> cases = {
+            {"big-palm reads garbage",
+             {Node::kBigPalm, FaultPoint::kText, 0, "garbage"},
+             "game_mode",
+             "\"2\"",
+             "2\n"},
+            {"the pen always reads 1",
+             {Node::kPen, FaultPoint::kText, 0, "1"},
+             "support_pen",
+             "\"c\"",
+             "1,1"},
+            // The pen was off: its setter puts it off again, though the text
+            // cannot show it.
+            {"the pen always reads 0",
+             {Node::kPen, FaultPoint::kText, 0, "0"},
+             "support_pen",
+             "\"off\", its saved state, through the HAL",
+             "0,0"},
+            {"the gesture always reads enable",
+             {Node::kGesture, FaultPoint::kText, 0, "enable\n"},
+             "gesture_control",
+             "\"on\", its saved state, through the HAL",
+             "enable\n"},
+    };
+    for (const Unprovable& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel_->clearFaults();
+        panel_->setFault(c.fault);
+        RunResult table = writeDoctor(dir_);
+        EXPECT_EQ(table.exitCode, 1) << table.out << table.err;
+        std::string block = nodeBlock(table.out, c.node);
+        const std::string why =
+                "its text does not follow writes, so it cannot show that the node is back; the "
+                "last write it took was " +
+                c.lastWrite;
+        EXPECT_EQ(lineOf(block, "  restored "), "  restored cannot verify: " + why) << block;
+        EXPECT_NE(block.find("  finding  cannot verify that it is back: " + why + "\n"),
+                  std::string::npos)
+                << block;
+        nlohmann::json report = nlohmann::json::parse(writeDoctor(dir_, {"--json"}).out);
+        const nlohmann::json& write = jsonNode(report, c.node).at("write");
+        EXPECT_TRUE(write.at("restored").is_null()) << write;
+        EXPECT_EQ(write.at("restoreProblem"), why);
+        panel_->clearFaults();
+        EXPECT_EQ(panel_->text(c.fault.node), c.after);
+    }
+}
+
+TEST_F(PanelWriteTest, ANodeThatCannotBeOpenedReadWriteIsNotWritten) {
+    panel_->setFault(Node::kBigPalm, FaultPoint::kReadOnly);
+    RunResult table = writeDoctor(dir_);
+    std::string block = nodeBlock(table.out, "game_mode");
+    EXPECT_EQ(lineOf(block, "  write "),
+              "  write    not tried: the node cannot be opened read-write")
+            << block;
+    EXPECT_EQ(lineOf(block, "  restored "), "") << block;
+    nlohmann::json report = nlohmann::json::parse(writeDoctor(dir_, {"--json"}).out);
+    EXPECT_EQ(jsonNode(report, "game_mode").at("write").at("tried"), false);
+}
+
+// Another run's lock, held here, refuses doctor --write before it looks at
+// a node; doctor without --write does not need it.
+TEST_F(PanelWriteTest, ARunRefusesWhileAnotherHoldsTheRootsLock) {
+    int root = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(root, 0);
+    ASSERT_EQ(flock(root, LOCK_EX | LOCK_NB), 0);
+    int opens = panel_->opens(Node::kBigPalm);
+    RunResult refused = writeDoctor(dir_);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "touchscreenctl: cannot run doctor --write: another doctor --write "
+              "runs in " +
+                      fs::canonical(dir_).string() + "; run it again once that one has ended\n");
+    EXPECT_EQ(panel_->opens(Node::kBigPalm), opens);
+    std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
+    argv.insert(argv.end(), {"-q", "--root", dir_, "doctor"});
+    EXPECT_EQ(runTool(argv, {}).exitCode, 0);
+    close(root);
+    EXPECT_EQ(writeDoctor(dir_).exitCode, 0);
+}
+
+TEST_F(PanelWriteTest, TwoRunsAtOnceLeaveEveryNodeAsItWas) {
+    moveAwayFromTheStart();
+    const std::vector<std::string> before = texts();
+    const std::string refusal =
+            "touchscreenctl: cannot run doctor --write: another doctor "
+            "--write runs in " +
+            fs::canonical(dir_).string() + "; run it again once that one has ended\n";
+    int refused = 0;
+    for (int round = 0; round < 20; ++round) {
+        int refusedNow = 0;
+        SCOPED_TRACE(round);
+        ToolProcess first(doctorArgv(dir_, {}), {});
+        ToolProcess second(doctorArgv(dir_, {}), {});
+        ASSERT_TRUE(first.wait(20));
+        ASSERT_TRUE(second.wait(20));
+        for (const ToolProcess* run : {&first, &second}) {
+            if (run->exitCode() == 0) continue;
+            EXPECT_EQ(run->exitCode(), 1);
+            EXPECT_EQ(run->err(), refusal);
+            ++refusedNow;
+        }
+        EXPECT_LE(refusedNow, 1) << "both runs refused";
+        refused += refusedNow;
+        EXPECT_EQ(texts(), before);
+    }
+    RecordProperty("refused", refused);
+}
+
+// A process's /proc/PID/status, read again with each call.
+class ProcessStatus {
+  public:
+    explicit ProcessStatus(pid_t pid)
+        : fd_(open(("/proc/" + std::to_string(pid) + "/status").c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~ProcessStatus() {
+        if (fd_ >= 0) close(fd_);
+    }
+    ProcessStatus(const ProcessStatus&) = delete;
+    ProcessStatus& operator=(const ProcessStatus&) = delete;
+
+    void read() {
+        char buf[4096];
+        ssize_t count = fd_ >= 0 ? pread(fd_, buf, sizeof(buf), 0) : -1;
+        text_.assign(buf, count > 0 ? static_cast<size_t>(count) : 0);
+    }
+    bool ended() const { return text_.empty() || text_.find("State:\tZ") != std::string::npos; }
+    // Whether |sig| is in one of its sets ("SigBlk", "ShdPnd").
+    bool has(const std::string& set, int sig) const {
+        size_t at = text_.find(set + ":\t");
+        if (at == std::string::npos) return false;
+        unsigned long long bits = strtoull(text_.c_str() + at + set.size() + 2, nullptr, 16);
+        return ((bits >> (sig - 1)) & 1U) != 0;
+    }
+
+  private:
+    int fd_;
+    std::string text_;
+};
+
+struct HeldSignal {
+    int number;
+    const char* name;
+};
+
+// Sent while the tool has it blocked for a round trip: the node goes back,
+// then the mask as it was comes back and the signal ends the tool.
+TEST_F(PanelWriteTest, ASignalHeldDuringTheRoundTripEndsTheToolOnceTheNodeIsBack) {
+    if (commandFor(TOUCHSCREENCTL_PATH).size() > 1) {
+        GTEST_SKIP() << "an emulator's signal mask is not the tool's";
+    }
+    // SIGQUIT would dump a core into the root.
+    rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    moveAwayFromTheStart();
+    const std::vector<std::string> before = texts();
+    const HeldSignal signals[] = {
+            {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+    for (const HeldSignal& sig : signals) {
+        SCOPED_TRACE(sig.name);
+        bool seenHeld = false;
+        for (int run = 0; run < 50 && !seenHeld; ++run) {
+            ToolProcess tool(doctorArgv(dir_, {}), {});
+            ProcessStatus status(tool.pid());
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            do {
+                status.read();
+            } while (!status.ended() && !status.has("SigBlk", sig.number) &&
+                     std::chrono::steady_clock::now() < deadline);
+            tool.signal(sig.number);
+            status.read();
+            seenHeld = status.has("SigBlk", sig.number) && status.has("ShdPnd", sig.number);
+            ASSERT_TRUE(tool.wait(20)) << "did not end";
+            // A run the signal missed, since it was over, shows nothing.
+            if (seenHeld) {
+                EXPECT_EQ(tool.termSignal(), sig.number) << "exit " << tool.exitCode();
+            }
+            EXPECT_EQ(texts(), before);
+        }
+        EXPECT_TRUE(seenHeld) << "never caught the tool holding it";
+    }
+}
+
+}  // namespace

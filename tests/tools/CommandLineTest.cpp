@@ -1,0 +1,82 @@
+// The command line on its own: what each word asks for, before anything is
+// loaded.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+
+namespace {
+
+using namespace touchscreenctl;
+
+struct Parsed {
+    bool ok;
+    Options options;
+    std::string error;
+};
+
+Parsed parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "touchscreenctl");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    Parsed parsed;
+    parsed.ok = parseCommandLine(static_cast<int>(argv.size()), argv.data(), "/start",
+                                 &parsed.options, &parsed.error);
+    return parsed;
+}
+
+TEST(CommandLineTest, ShortOptionsShareADash) {
+    const std::vector<std::vector<std::string>> bundles = {
+            {"-qv", "status"}, {"-vq", "status"}, {"-q", "-v", "status"}, {"-qvq", "status"}};
+    for (const auto& words : bundles) {
+        SCOPED_TRACE(words[0]);
+        Parsed parsed = parse(words);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_TRUE(parsed.options.quiet);
+        EXPECT_TRUE(parsed.options.verbose);
+        EXPECT_EQ(parsed.options.command, Command::kStatus);
+    }
+    EXPECT_EQ(parse({"-qh", "status"}).options.command, Command::kHelp);
+    // Only options without a value; anything else is still unknown whole.
+    for (std::string bad : {"-qx", "-qq-"}) {
+        Parsed parsed = parse({bad, "status"});
+        EXPECT_FALSE(parsed.ok) << bad;
+        EXPECT_EQ(parsed.error.rfind("unknown option '" + bad + "'; options: ", 0), 0u)
+                << parsed.error;
+    }
+    // A value that looks like a bundle stays the value.
+    Parsed root = parse({"--root", "-qv", "status"});
+    ASSERT_TRUE(root.ok) << root.error;
+    EXPECT_EQ(root.options.root, "-qv");
+    EXPECT_FALSE(root.options.quiet);
+}
+
+TEST(CommandLineTest, HelpAfterACommandAsksForHelp) {
+    const std::vector<std::vector<std::string>> helps = {
+            {"status", "--help"},
+            {"status", "-h"},
+            {"get", "--help"},
+            {"get", "pen", "-h"},
+            {"doctor", "--write", "--help"},
+            {"set", "--help"},
+            {"-q", "status", "--json", "--help"},
+    };
+    for (const auto& words : helps) {
+        SCOPED_TRACE(words[0] + " " + words[1]);
+        Parsed parsed = parse(words);
+        EXPECT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(parsed.options.command, Command::kHelp);
+    }
+    // After set FEATURE every word is the value, and "--" ends the options.
+    Parsed zone = parse({"set", "edge-grid-zone", "--help"});
+    ASSERT_TRUE(zone.ok) << zone.error;
+    EXPECT_EQ(zone.options.command, Command::kSet);
+    EXPECT_EQ(zone.options.setting.text, "--help");
+    Parsed ended = parse({"get", "--", "--help"});
+    EXPECT_FALSE(ended.ok);
+    EXPECT_EQ(ended.error.rfind("unknown feature '--help'", 0), 0u) << ended.error;
+}
+
+}  // namespace

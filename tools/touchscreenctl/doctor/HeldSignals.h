@@ -1,0 +1,22 @@
+#pragma once
+
+#include <signal.h>
+
+namespace touchscreenctl {
+
+// Holds off the signals that end the tool (SIGINT, SIGTERM, SIGHUP, SIGQUIT)
+// while a node is not as it was found. Each one sent meanwhile stays pending
+// and ends the tool, as it would have, once the mask as it was comes back.
+class HeldSignals {
+  public:
+    HeldSignals();
+    ~HeldSignals();
+
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+  private:
+    sigset_t saved_;
+};
+
+}  // namespace touchscreenctl

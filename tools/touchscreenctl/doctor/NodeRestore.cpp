@@ -1,0 +1,131 @@
+#include "NodeRestore.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "Escape.h"
+#include "HalLog.h"
+
+namespace touchscreenctl {
+
+namespace {
+
+// O_NONBLOCK in case the node turns into a FIFO between doctor's look and
+// the open.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+constexpr int kRewriteFlags = O_RDWR | O_CLOEXEC | O_NONBLOCK;
+constexpr int kFileFlags = O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK;
+
+// File systems whose regular files are a driver's nodes.
+constexpr long kDriverFileSystems[] = {PROC_SUPER_MAGIC, SYSFS_MAGIC, FUSE_SUPER_MAGIC};
+
+struct WayName {
+    RestoreWay way;
+    const char* name;  // for JSON
+    const char* how;   // for the table, after "yes, "
+};
+
+constexpr WayName kWayNames[] = {
+        {RestoreWay::kNoWrite, "unchanged", "no write took"},
+        {RestoreWay::kFileBytes, "file", "as a file: exact bytes"},
+        {RestoreWay::kText, "text", "by rewriting its text"},
+        {RestoreWay::kSetter, "setter", "by setting its saved state through the HAL"},
+        {RestoreWay::kLastValue, "value", "its last value set is its saved state"},
+};
+
+const WayName& wayName(RestoreWay way) {
+    for (const WayName& entry : kWayNames) {
+        if (entry.way == way) return entry;
+    }
+    return kWayNames[0];
+}
+
+std::string lastWriteText(const RestoreFacts& facts) {
+    return facts.lastWrite.empty() ? "" : "; the last write it took was " + facts.lastWrite;
+}
+
+}  // namespace
+
+NodeStore storeOf(const std::string& path) {
+    struct statfs fs = {};
+    // Unknown is taken for a driver's node, which is never truncated.
+    if (statfs(path.c_str(), &fs) != 0) return NodeStore::kDriverNode;
+    for (long type : kDriverFileSystems) {
+        if (static_cast<long>(fs.f_type) == type) return NodeStore::kDriverNode;
+    }
+    return NodeStore::kPlainFile;
+}
+
+SavedText saveText(const std::string& path, size_t limit) {
+    SavedText saved;
+    int fd = open(path.c_str(), kReadFlags);
+    if (fd < 0) {
+        saved.err = errno;
+        return saved;
+    }
+    std::string buf(limit + 1, '\0');
+    ssize_t count = read(fd, buf.data(), buf.size());
+    saved.err = errno;
+    close(fd);
+    if (count < 0) return saved;
+    saved.read = true;
+    saved.err = 0;
+    saved.tooLong = static_cast<size_t>(count) > limit;
+    buf.resize(saved.tooLong ? limit : static_cast<size_t>(count));
+    saved.text = buf;
+    return saved;
+}
+
+bool writeBack(const std::string& path, NodeStore store, const std::string& text) {
+    int fd = open(path.c_str(), store == NodeStore::kPlainFile ? kFileFlags : kRewriteFlags);
+    if (fd < 0) return false;
+    // Also a write of nothing, as the HAL's setter makes for an empty zone.
+    ssize_t count = write(fd, text.data(), text.size());
+    close(fd);
+    return count == static_cast<ssize_t>(text.size());
+}
+
+RestoreVerdict judgeRestore(const RestoreFacts& facts) {
+    if (!facts.nowRead) {
+        return {Restored::kUnverified, "it cannot be read any more" + lastWriteText(facts)};
+    }
+    if (facts.now != facts.saved) {
+        return {Restored::kChanged, "it read " + quoted(facts.saved) + " before and reads " +
+                                            quoted(facts.now) + " now"};
+    }
+    if (facts.store == NodeStore::kPlainFile) {
+        return {Restored::kProven, wayName(RestoreWay::kFileBytes).how};
+    }
+    if (facts.way == RestoreWay::kNoWrite) return {Restored::kProven, wayName(facts.way).how};
+    if (!facts.readBacksMatched) {
+        return {Restored::kUnverified,
+                "its text does not follow writes, so it cannot show that the node is back" +
+                        lastWriteText(facts)};
+    }
+    if (facts.savedTextSeen > 1) {
+        return {Restored::kUnverified,
+                "its text reads the same after more than one value, so it cannot show which "
+                "state is back" +
+                        lastWriteText(facts)};
+    }
+    if (!facts.halAgrees) {
+        return {Restored::kUnverified,
+                "its text is back but the HAL's getter gives another state than before" +
+                        lastWriteText(facts)};
+    }
+    if (facts.way == RestoreWay::kLastValue && !facts.lastWrite.empty()) {
+        return {Restored::kProven,
+                "its last value set, " + facts.lastWrite + ", is its saved state"};
+    }
+    return {Restored::kProven, wayName(facts.way).how};
+}
+
+const char* restoreWayName(RestoreWay way) {
+    return wayName(way).name;
+}
+
+}  // namespace touchscreenctl
