@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "PanelFixture.h"
+#include "ReachableCopy.h"
 #include "ToolProcess.h"
 
 namespace {
@@ -30,8 +31,8 @@ constexpr uid_t kNobody = 65534;
 constexpr char kGridZoneFailure[] = "fail to getEdgeGridZone";
 
 RunResult toolIn(const std::string& root, std::vector<std::string> args,
-                 const SpawnOptions& options = {}) {
-    std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
+                 const SpawnOptions& options = {},
+                 std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH)) {
     argv.insert(argv.end(), {"--root", root});
     argv.insert(argv.end(), args.begin(), args.end());
     return runTool(argv, options);
@@ -99,9 +100,10 @@ class PlainNodesOutputTest : public ::testing::Test {
         chmod(node(name).c_str(), 0666);
     }
 
-    RunResult doctor(std::vector<std::string> args, const SpawnOptions& options = {}) const {
+    RunResult doctor(std::vector<std::string> args, const SpawnOptions& options = {},
+                     std::vector<std::string> tool = commandFor(TOUCHSCREENCTL_PATH)) const {
         args.insert(args.begin(), {"-q", "doctor"});
-        return toolIn(dir_, args, options);
+        return toolIn(dir_, args, options, std::move(tool));
     }
 
     std::string dir_;
@@ -197,20 +199,29 @@ TEST_F(PlainNodesOutputTest, ANodeThatCannotBeLookedAtSaysWhyAndOnlyWhatIsKnown)
              "  finding  proc/game_mode does not exist\n"
              "    fix    the driver does not expose this node\n"},
     };
+    // The build may lie where nobody cannot reach it.
+    ReachableCopy reachable(TOUCHSCREENCTL_PATH, TOUCHSCREEN_IMPL_PATH);
+    ASSERT_TRUE(reachable.noPlace() || reachable.error().empty()) << reachable.error();
     for (const LookCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.asNobody && geteuid() != 0) continue;  // needs root to run as another user
+        // Running as another user needs root, and a folder that user may enter.
+        if (c.asNobody && (geteuid() != 0 || reachable.noPlace())) continue;
         TearDown();
         SetUp();
         c.spoil(dir_ + "/proc");
         SpawnOptions options;
-        if (c.asNobody) options.uid = options.gid = kNobody;
-        RunResult table = doctor({}, options);
+        std::vector<std::string> tool = commandFor(TOUCHSCREENCTL_PATH);
+        if (c.asNobody) {
+            options.uid = options.gid = kNobody;
+            options.cwd = reachable.dir();
+            tool = reachable.command();
+        }
+        RunResult table = doctor({}, options, tool);
         EXPECT_EQ(table.exitCode, 1) << table.out << table.err;
         std::string block = nodeBlock(table.out, "game_mode");
         EXPECT_NE(block.find(c.kindLine), std::string::npos) << block;
         EXPECT_EQ(tableFindings(block), c.finding) << block;
-        nlohmann::json node = jsonNode(doctor({"--json"}, options).out, "game_mode");
+        nlohmann::json node = jsonNode(doctor({"--json"}, options, tool).out, "game_mode");
         EXPECT_EQ(node.at("exists"), c.exists) << node;
         EXPECT_EQ(node.at("statError").at("errno"), c.statErrno) << node;
         EXPECT_EQ(node.at("owner"), nullptr);
