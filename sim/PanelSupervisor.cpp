@@ -1,5 +1,6 @@
 #include "PanelSupervisor.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -55,11 +57,39 @@ bool isStopSignal(int signal) {
     exit(serve());
 }
 
+// Whether a process of |group| still runs. Zombies do not count: the server's
+// orphans go to init, which may take seconds to reap them, and kill(-group, 0)
+// would find them all that time.
+bool groupRuns(pid_t group) {
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return false;
+    bool runs = false;
+    while (const dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "PID (COMM) STATE PPID PGRP ...", where COMM may hold anything.
+        size_t end = line.rfind(')');
+        char state = 0;
+        long parent = 0;
+        long pgrp = 0;
+        if (end != std::string::npos &&
+            sscanf(line.c_str() + end + 1, " %c %ld %ld", &state, &parent, &pgrp) == 3 &&
+            pgrp == group && state != 'Z') {
+            runs = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return runs;
+}
+
 // Waits for the server's |group| to have no process left: until then
 // fusermount3 may still be making the mount, or hold the device open.
 void waitForGroup(pid_t group) {
     auto deadline = Clock::now() + kHelperLimit;
-    while (kill(-group, 0) == 0 && Clock::now() < deadline) {
+    while (groupRuns(group) && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
