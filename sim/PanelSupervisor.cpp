@@ -103,8 +103,8 @@ void removeDeadMount(const std::string& mount) {
     // Without the right to unmount, as any user's FUSE mount is removed.
     const char* argv[] = {"fusermount3", "-u", "-z", "--", mount.c_str(), nullptr};
     pid_t helper = -1;
-    if (posix_spawnp(&helper, "fusermount3", nullptr, nullptr, const_cast<char**>(argv),
-                     environ) == 0) {
+    if (posix_spawnp(&helper, "fusermount3", nullptr, nullptr, const_cast<char**>(argv), environ) ==
+        0) {
         waitpid(helper, nullptr, 0);
     }
 }

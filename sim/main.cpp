@@ -57,8 +57,7 @@ void openClosedStandardDescriptors() {
 }
 
 // The serving process's work: mounts, says so, serves, unmounts.
-int servePanel(const std::string& dir, const std::vector<touchpanel::Fault>& faults,
-               bool control) {
+int servePanel(const std::string& dir, const std::vector<touchpanel::Fault>& faults, bool control) {
     touchpanel::SimulatedPanel panel(dir);
     for (const touchpanel::Fault& fault : faults) panel.setFault(fault);
     std::string error;

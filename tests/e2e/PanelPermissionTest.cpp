@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -49,8 +50,8 @@ int asUser(uid_t uid, gid_t gid, const Act& act) {
     return WEXITSTATUS(status);
 }
 
-#define REQUIRE_ROOT()                                                                \
-    do {                                                                              \
+#define REQUIRE_ROOT()                                                               \
+    do {                                                                             \
         if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as other users too"; \
     } while (0)
 
@@ -132,15 +133,20 @@ struct OwnerCase {
 TEST_F(PanelPermissionTest, KernelDecidesByOwnerThenGroupThenOther) {
     REQUIRE_ROOT();
     const std::vector<OwnerCase> cases = {
-            {kSystem, kSystem, 0640, 0, 0},       {0, kSystem, 0640, 0, EACCES},
-            {0, kSystem, 0604, EACCES, EACCES},  {kSystem, 0, 0460, 0, EACCES},
-            {kSystem, kSystem, 0066, EACCES, EACCES}, {0, 0, 0606, 0, 0},
-            {0, 0, 0660, EACCES, EACCES},          {0, 0, 0666, 0, 0},
+            {kSystem, kSystem, 0640, 0, 0},
+            {0, kSystem, 0640, 0, EACCES},
+            {0, kSystem, 0604, EACCES, EACCES},
+            {kSystem, 0, 0460, 0, EACCES},
+            {kSystem, kSystem, 0066, EACCES, EACCES},
+            {0, 0, 0606, 0, 0},
+            {0, 0, 0660, EACCES, EACCES},
+            {0, 0, 0666, 0, 0},
     };
     const std::string pen = node(Node::kPen);
     for (const OwnerCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.owner) + ":" + std::to_string(c.group) + " " +
-                     std::to_string(c.mode));
+        char mode[8];
+        snprintf(mode, sizeof(mode), "%04o", c.mode);
+        SCOPED_TRACE(std::to_string(c.owner) + ":" + std::to_string(c.group) + " " + mode);
         ASSERT_EQ(chown(pen.c_str(), c.owner, c.group), 0);
         ASSERT_EQ(chmod(pen.c_str(), c.mode), 0);
         EXPECT_EQ(asUser(kSystem, kSystem, [&] { return openError(pen, O_RDONLY); }), c.read);
@@ -229,7 +235,7 @@ TEST_F(PanelPermissionTest, DoctorsFixLinesMakeTheNodesUsable) {
         fixed.insert(path);
     }
     EXPECT_EQ(fixed, (std::set<std::string>{"/proc/game_mode", "/proc/panel_direction",
-                                             "/proc/support_pen"}))
+                                            "/proc/support_pen"}))
             << before.out;
 
     RunResult after = doctor(dir_);

@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -499,7 +499,8 @@ std::string standardDescriptors(pid_t pid) {
 bool onlyNullAndPipes(const std::string& kinds) {
     std::istringstream lines(kinds);
     for (std::string line; std::getline(lines, line);) {
-        if (line.find(" /dev/null") == std::string::npos && line.find(" pipe:") == std::string::npos) {
+        if (line.find(" /dev/null") == std::string::npos &&
+            line.find(" pipe:") == std::string::npos) {
             return false;
         }
     }
