@@ -119,6 +119,7 @@ int watch(pid_t server) {
         int status = 0;
         pid_t done = waitpid(server, &status, WNOHANG);
         if (done == server) return status;
+        // No such child any more: nothing is left to wait for.
         if (done < 0 && errno != EINTR) return status;
         if (isStopSignal(signal)) kill(server, SIGTERM);
     }
