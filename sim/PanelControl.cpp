@@ -9,7 +9,7 @@ namespace touchpanel {
 
 namespace {
 
-constexpr char kCommands[] = "commands: fault OPTION, clear, text NODE, opens NODE, stop";
+constexpr char kCommands[] = "commands: fault FAULT, clear, text NODE, opens NODE, stop";
 
 std::string answerFault(SimulatedPanel& panel, const std::string& escaped) {
     std::string option;

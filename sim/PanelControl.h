@@ -8,12 +8,12 @@ namespace touchpanel {
 
 // The panel program's control channel, one line per command and one line per
 // answer, for a test that drives a panel running in another process:
-//   fault OPTION   injects the fault --fault OPTION would       -> ok
+//   fault FAULT    injects the fault --fault FAULT would        -> ok
 //   clear          clears every fault                          -> ok
 //   text NODE      what NODE reads back now                    -> ok TEXT
 //   opens NODE     how often NODE was opened since the start   -> ok COUNT
 //   stop           unmounts and ends the program (no answer)
-// Anything refused is answered "error WHY". OPTION and TEXT are escaped with
+// Anything refused is answered "error WHY". FAULT and TEXT are escaped with
 // escapeLine, since a node's text may hold a newline.
 std::string answerCommand(SimulatedPanel& panel, const std::string& command);
 

@@ -47,6 +47,8 @@ int panelGetattr(const char* path, struct stat* st, fuse_file_info* /* fi */) {
     Node node;
     if (!visibleNodeAt(path, &node)) return -ENOENT;
     st->st_mode = S_IFREG | panel()->mode(node);
+    st->st_uid = panel()->owner(node);
+    st->st_gid = panel()->group(node);
     st->st_nlink = 1;
     st->st_size = static_cast<off_t>(panel()->text(node).size());
     return 0;
@@ -98,6 +100,21 @@ int panelTruncate(const char* path, off_t /* size */, fuse_file_info* /* fi */) 
     return visibleNodeAt(path, &node) ? panel()->onTruncate(node) : -ENOENT;
 }
 
+// As on a proc node, where init's chown and chmod lines set them. The kernel
+// has already checked that the caller may (default_permissions); the
+// directory itself is the driver's and stays as it is.
+int panelChmod(const char* path, mode_t mode, fuse_file_info* /* fi */) {
+    Node node;
+    if (visibleNodeAt(path, &node)) return panel()->onChmod(node, mode);
+    return strcmp(path, "/") == 0 ? -EPERM : -ENOENT;
+}
+
+int panelChown(const char* path, uid_t owner, gid_t group, fuse_file_info* /* fi */) {
+    Node node;
+    if (visibleNodeAt(path, &node)) return panel()->onChown(node, owner, group);
+    return strcmp(path, "/") == 0 ? -EPERM : -ENOENT;
+}
+
 // The driver's nodes are fixed: none can be made or removed.
 int panelMknod(const char*, mode_t, dev_t) {
     return -EPERM;
@@ -120,6 +137,8 @@ fuse_operations makeOperations() {
     ops.read = panelRead;
     ops.write = panelWrite;
     ops.truncate = panelTruncate;
+    ops.chmod = panelChmod;
+    ops.chown = panelChown;
     ops.mknod = panelMknod;
     ops.create = panelCreate;
     ops.unlink = panelUnlink;

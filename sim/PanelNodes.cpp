@@ -11,13 +11,18 @@ constexpr const char* kNames[kNodeCount] = {
         "gesture_control", "game_mode", "panel_direction", "support_pen", "edge_grid_zone",
 };
 
+// The most an integer write may hold: "%d\n" of the most negative int, its
+// eleven characters and the newline. The driver copies no more than that.
+constexpr size_t kIntegerWriteBound = 12;
+
 // A decimal number with an optional sign and one optional trailing newline,
 // as the kernel's kstrtoint takes it from a proc write.
 bool parseDecimal(const std::string& data, long* value) {
+    if (data.size() > kIntegerWriteBound) return false;
     std::string digits = data;
     if (!digits.empty() && digits.back() == '\n') digits.pop_back();
     size_t start = (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) ? 1 : 0;
-    if (digits.size() == start || digits.size() > 12) return false;
+    if (digits.size() == start) return false;
     for (size_t i = start; i < digits.size(); ++i) {
         if (digits[i] < '0' || digits[i] > '9') return false;
     }

@@ -1,5 +1,6 @@
 #include "SimulatedPanel.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -49,6 +50,40 @@ std::string mountedOn(const std::string& dir, const std::string& mount) {
     return "it is already a mount point";
 }
 
+// Why the panel must not mount on |mount|, which exists, or empty when it may:
+// a mount on a file or on a directory's entries would hide them.
+std::string notAnEmptyDirectory(const std::string& mount) {
+    struct stat st;
+    if (stat(mount.c_str(), &st) != 0) return "cannot look at it (" + errnoText(errno) + ")";
+    if (!S_ISDIR(st.st_mode)) return "it is not a directory";
+    DIR* dir = opendir(mount.c_str());
+    if (dir == nullptr) return "cannot read it (" + errnoText(errno) + ")";
+    bool empty = true;
+    while (const dirent* entry = readdir(dir)) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) empty = false;
+    }
+    closedir(dir);
+    return empty ? "" : "it is a directory that is not empty";
+}
+
+// The kernel checks owner, group and mode itself (default_permissions), as on
+// a proc node. Other users reach the nodes only with allow_other, which only
+// root may use without an entry in /etc/fuse.conf.
+std::string mountOptions() {
+    std::string options = "fsname=touchpanel,subtype=touchpanel,auto_unmount,default_permissions";
+    if (geteuid() == 0) options += ",allow_other";
+    return options;
+}
+
+// Whether |mode| lets an open with |flags| through; for the mode faults, which
+// hold for root too.
+bool modeAllows(mode_t mode, int flags) {
+    int access = flags & O_ACCMODE;
+    bool reading = access != O_WRONLY;
+    bool writing = access != O_RDONLY;
+    return !(reading && (mode & 0444) == 0) && !(writing && (mode & 0222) == 0);
+}
+
 // The loop's own thread waits for its workers to finish, and they look at the
 // exit flag only between requests, so fuse_exit alone ends nothing. A signal
 // whose handler does nothing interrupts that wait, and the loop finds the flag
@@ -88,8 +123,10 @@ std::string SimulatedPanel::fuseProblem(const char* device) {
         return std::string("FUSE is not available: cannot use ") + device + " (" + errnoText(err) +
                "); install fuse3 and load the fuse module";
     }
-    // Also as root: the mount is made through it so that it goes away with
-    // this process, however that ends.
+    // Also as root: the mount is made through it (auto_unmount), so that once
+    // made it goes away with this process, however that ends. Killed while
+    // fusermount3 mounts, it loses its answer and leaves a dead mount; the
+    // panel program's supervisor removes that.
     if (!executableInPath("fusermount3")) {
         return "FUSE is not available: fusermount3 is missing; install the fuse3 package";
     }
@@ -108,13 +145,18 @@ bool SimulatedPanel::start(std::string* error) {
     } else if (errno != EEXIST) {
         *error = "cannot create " + mount_ + ": " + errnoText(errno);
         return false;
-    } else if (!mountedOn(dir_, mount_).empty()) {
+    } else {
         // A second panel there would hide the first one's nodes and state.
-        *error = "cannot mount the simulated panel at " + mount_ + ": " + mountedOn(dir_, mount_) +
-                 "; expected a directory with nothing mounted on it";
-        return false;
+        std::string why = mountedOn(dir_, mount_);
+        if (why.empty()) why = notAnEmptyDirectory(mount_);
+        if (!why.empty()) {
+            *error = "cannot mount the simulated panel at " + mount_ + ": " + why +
+                     "; expected a directory with nothing mounted on it";
+            return false;
+        }
     }
-    const char* argv[] = {"touchpanel", "-o", "fsname=touchpanel,subtype=touchpanel,auto_unmount"};
+    std::string options = mountOptions();
+    const char* argv[] = {"touchpanel", "-o", options.c_str()};
     fuse_args args = FUSE_ARGS_INIT(3, const_cast<char**>(argv));
     fuse_ = fuse_new(&args, &panelOperations(), sizeof(fuse_operations), this);
     fuse_opt_free_args(&args);
@@ -213,7 +255,18 @@ std::string SimulatedPanel::text(Node node) const {
 
 mode_t SimulatedPanel::mode(Node node) const {
     std::lock_guard<std::mutex> guard(lock_);
-    return nodes_[static_cast<size_t>(node)].faults.mode;
+    const NodeState& state = nodes_[static_cast<size_t>(node)];
+    return state.faults.mode.value_or(state.mode);
+}
+
+uid_t SimulatedPanel::owner(Node node) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return nodes_[static_cast<size_t>(node)].owner;
+}
+
+gid_t SimulatedPanel::group(Node node) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return nodes_[static_cast<size_t>(node)].group;
 }
 
 int SimulatedPanel::opens(Node node) const {
@@ -226,27 +279,40 @@ bool SimulatedPanel::visible(Node node) const {
     return !nodes_[static_cast<size_t>(node)].faults.absent;
 }
 
-// Without default_permissions the kernel leaves every check to the file
-// system, so the mode is enforced here, as the kernel would for anyone but
-// root, before the driver's own open sees the request.
+// The kernel has checked the mode that getattr shows against the caller,
+// letting root through; a mode fault refuses root here as well, before the
+// driver's own open sees the request.
 int SimulatedPanel::onOpen(Node node, int flags) {
     std::lock_guard<std::mutex> guard(lock_);
     NodeState& state = nodes_[static_cast<size_t>(node)];
     ++state.opens;
     const NodeFaults& faults = state.faults;
-    int access = flags & O_ACCMODE;
-    bool reading = access != O_WRONLY;
-    bool writing = access != O_RDONLY;
-    if ((reading && (faults.mode & 0444) == 0) || (writing && (faults.mode & 0222) == 0)) {
-        return -EACCES;
-    }
+    if (faults.mode && !modeAllows(*faults.mode, flags)) return -EACCES;
     if (faults.openErr != 0) return -faults.openErr;
+    bool writing = (flags & O_ACCMODE) != O_RDONLY;
     return -(writing ? faults.openWriteErr : faults.openReadErr);
 }
 
 int SimulatedPanel::onTruncate(Node node) const {
     std::lock_guard<std::mutex> guard(lock_);
-    return (nodes_[static_cast<size_t>(node)].faults.mode & 0222) == 0 ? -EACCES : 0;
+    const NodeFaults& faults = nodes_[static_cast<size_t>(node)].faults;
+    return faults.mode && !modeAllows(*faults.mode, O_WRONLY) ? -EACCES : 0;
+}
+
+int SimulatedPanel::onChmod(Node node, mode_t mode) {
+    std::lock_guard<std::mutex> guard(lock_);
+    NodeState& state = nodes_[static_cast<size_t>(node)];
+    state.mode = mode & 07777;
+    state.faults.mode.reset();
+    return 0;
+}
+
+int SimulatedPanel::onChown(Node node, uid_t owner, gid_t group) {
+    std::lock_guard<std::mutex> guard(lock_);
+    NodeState& state = nodes_[static_cast<size_t>(node)];
+    if (owner != static_cast<uid_t>(-1)) state.owner = owner;
+    if (group != static_cast<gid_t>(-1)) state.group = group;
+    return 0;
 }
 
 int SimulatedPanel::onRead(Node node, std::string* text) const {

@@ -19,7 +19,8 @@ namespace touchpanel {
 // - kAbsent hides it altogether (its lookups fail with ENOENT);
 // - kReadOnly, kWriteOnly, kInaccessible give it the mode 0444, 0222 or 0000,
 //   and an open that asks for an access the mode does not allow fails with
-//   EACCES, for root as well;
+//   EACCES, for root as well, until the fault is cleared or a chmod gives the
+//   node a mode of its own;
 // - kOpen, kRead, kWrite make that step fail with the errno; kOpenRead strikes
 //   only read-only opens, kOpenWrite only opens that include writing;
 // - kText makes it read back a fixed text, whatever was written.
@@ -50,6 +51,11 @@ struct Fault {
 // serves the panel must not use the mount itself (a request it cannot answer
 // would hold it for good): the programs run it in a process of its own.
 // Running it takes SIGUSR1 over in this process.
+//
+// Like a proc node, each node has an owner, a group and a mode (root:root
+// 0666 at the start) that chmod and chown change for the panel's life; the
+// kernel checks them on every open as it does for any file (default
+// permissions), and root passes.
 class SimulatedPanel {
   public:
     explicit SimulatedPanel(std::string dir);
@@ -62,7 +68,8 @@ class SimulatedPanel {
     static std::string fuseProblem(const char* device = "/dev/fuse");
 
     // Creates DIR/proc if needed and mounts the nodes there. Returns false
-    // with the reason in |error| when the mount cannot be made.
+    // with the reason in |error| when the mount cannot be made, or when
+    // DIR/proc is anything but an empty directory with nothing mounted on it.
     bool start(std::string* error);
     // Unmounts and removes DIR/proc if start created it. Safe to repeat.
     void stop();
@@ -79,8 +86,11 @@ class SimulatedPanel {
 
     // What the node reads back now.
     std::string text(Node node) const;
-    // Its permission bits, 0666 unless a fault changed them.
+    // Its permission bits: what chmod last set (0666 before), unless a mode
+    // fault shows instead.
     mode_t mode(Node node) const;
+    uid_t owner(Node node) const;
+    gid_t group(Node node) const;
     // How often the node was opened since start, by anyone.
     int opens(Node node) const;
 
@@ -90,6 +100,10 @@ class SimulatedPanel {
     // |flags| as open(2) got them; only the access mode counts.
     int onOpen(Node node, int flags);
     int onTruncate(Node node) const;
+    // The kernel has checked that the caller may; a chmod ends a mode fault.
+    int onChmod(Node node, mode_t mode);
+    // An id of -1 stays as it is, as chown(2) takes it.
+    int onChown(Node node, uid_t owner, gid_t group);
     int onRead(Node node, std::string* text) const;
     int onWrite(Node node, const std::string& data);
 
@@ -97,7 +111,7 @@ class SimulatedPanel {
     // What the faults have made of a node; cleared all at once.
     struct NodeFaults {
         bool absent = false;
-        mode_t mode = 0666;
+        std::optional<mode_t> mode;  // enforced on root too
         int openErr = 0;
         int openReadErr = 0;
         int openWriteErr = 0;
@@ -108,6 +122,9 @@ class SimulatedPanel {
 
     struct NodeState {
         std::string text;
+        mode_t mode = 0666;
+        uid_t owner = 0;
+        gid_t group = 0;
         NodeFaults faults;
         int opens = 0;
     };

@@ -1,8 +1,10 @@
 // touchscreen_panel: serves the simulated touch panel's nodes at DIR/proc
 // until SIGINT, SIGTERM or SIGHUP, or with --control until its standard
 // input ends.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,12 +12,13 @@
 
 #include "FaultOption.h"
 #include "PanelServer.h"
+#include "PanelSupervisor.h"
 #include "SimulatedPanel.h"
 
 namespace {
 
 constexpr char kUsageHead[] =
-        "usage: touchscreen_panel [--fault FAULT]... [--control] DIR\n"
+        "usage: touchscreen_panel [--fault FAULT]... [--control] [--] DIR\n"
         "\n"
         "Serves the touch driver's five nodes at DIR/proc through FUSE, so that a HAL\n"
         "running in DIR finds them at proc/gesture_control, proc/game_mode,\n"
@@ -32,47 +35,29 @@ constexpr char kUsageTail[] =
         "                 stdout: fault FAULT, clear, text NODE, opens NODE, stop;\n"
         "                 the first line is \"ready DIR/proc\" or \"error WHY\", and the\n"
         "                 end of stdin stops the panel as a signal does\n"
-        "  --help         this text\n";
+        "  --help         this text\n"
+        "  --             ends the options: what follows is DIR, even if it starts with -\n";
 
 int usageError(const std::string& message) {
     fprintf(stderr, "touchscreen_panel: %s (see --help)\n", message.c_str());
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::vector<touchpanel::Fault> faults;
-    std::string dir;
-    bool control = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::string usage = kUsageHead + touchpanel::faultHelp(kFaultIndent) + kUsageTail;
-            fputs(usage.c_str(), stdout);
-            return 0;
-        }
-        if (arg == "--fault") {
-            if (i + 1 == argc) return usageError("--fault needs a FAULT");
-            touchpanel::Fault fault;
-            std::string error;
-            if (!touchpanel::parseFault(argv[++i], &fault, &error)) return usageError(error);
-            faults.push_back(fault);
-        } else if (arg == "--control") {
-            control = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return usageError("unknown option '" + arg +
-                              "'; options: --fault FAULT, --control, --help");
-        } else if (dir.empty()) {
-            dir = arg;
-        } else {
-            return usageError("one DIR only, got '" + dir + "' and '" + arg + "'");
+// A descriptor 0 to 2 closed at the start would go to the first file this
+// program opens, and its answers or its input with it.
+void openClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
         }
     }
-    if (dir.empty()) return usageError("missing DIR, the directory to mount proc/ in");
+}
 
-    // Before any thread starts, so that every thread has the signals blocked.
-    touchpanel::takeOverSignals();
+// The serving process's work: mounts, says so, serves, unmounts.
+int servePanel(const std::string& dir, const std::vector<touchpanel::Fault>& faults, bool control) {
     touchpanel::SimulatedPanel panel(dir);
     for (const touchpanel::Fault& fault : faults) panel.setFault(fault);
     std::string error;
@@ -88,4 +73,48 @@ int main(int argc, char** argv) {
     touchpanel::serve(panel, control ? STDIN_FILENO : -1, STDOUT_FILENO);
     panel.stop();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    openClosedStandardDescriptors();
+    std::vector<touchpanel::Fault> faults;
+    std::string dir;
+    bool control = false;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (options && (arg == "--help" || arg == "-h")) {
+            std::string usage = kUsageHead + touchpanel::faultHelp(kFaultIndent) + kUsageTail;
+            fputs(usage.c_str(), stdout);
+            return 0;
+        }
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--fault") {
+            if (i + 1 == argc) return usageError("--fault needs a FAULT");
+            touchpanel::Fault fault;
+            std::string error;
+            if (!touchpanel::parseFault(argv[++i], &fault, &error)) return usageError(error);
+            faults.push_back(fault);
+        } else if (options && arg == "--control") {
+            control = true;
+        } else if (options && !arg.empty() && arg[0] == '-') {
+            return usageError("unknown option '" + arg +
+                              "'; options: --fault FAULT, --control, --help, --");
+        } else if (dir.empty()) {
+            dir = arg;
+        } else {
+            return usageError("one DIR only, got '" + dir + "' and '" + arg + "'");
+        }
+    }
+    if (dir.empty()) return usageError("missing DIR, the directory to mount proc/ in");
+
+    // Before any thread or process starts, so that all have the signals blocked.
+    touchpanel::takeOverSignals();
+    // A server in a process group of its own would be stopped reading a terminal.
+    bool keepGroup = control && isatty(STDIN_FILENO);
+    return touchpanel::superviseServer(dir + "/proc", keepGroup,
+                                       [&] { return servePanel(dir, faults, control); });
 }

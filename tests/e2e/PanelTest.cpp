@@ -14,12 +14,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "PanelFixture.h"
+#include "ToolProcess.h"
 
 namespace {
 
@@ -50,6 +53,11 @@ TEST(PanelNodesTest, TakesTheDriversFormsAndRefusesTheRest) {
             {Node::kBigPalm, " 1\n", ""},
             {Node::kBigPalm, "\n", ""},
             {Node::kBigPalm, "99999999999999999999\n", ""},
+            // At most the 12 bytes of "%d\n" for the most negative int, newline included.
+            {Node::kBigPalm, "00000000001\n", "1\n"},
+            {Node::kBigPalm, "000000000002", "2\n"},
+            {Node::kBigPalm, "+00000000001\n", ""},
+            {Node::kBigPalm, "0000000000002", ""},
             {Node::kEdgeInhibition, "3\n", "3\n"},
             {Node::kEdgeInhibition, "4\n", ""},
             {Node::kPen, "1,1", "1,1"},
@@ -287,11 +295,17 @@ TEST_F(MountedPanelTest, SecondPanelOnTheSameDirectoryIsRefused) {
 // input and output on pipes here.
 struct Started {
     pid_t pid;
-    int in;   // its standard input
-    int out;  // its standard output
+    int in;   // its standard input, -1 when it starts with it closed
+    int out;  // its standard output, likewise
 };
 
-Started startPanelProgram(const std::vector<std::string>& args) {
+struct StartOptions {
+    std::string cwd;  // where it starts; empty: here
+    bool closedIn = false;
+    bool closedOut = false;
+};
+
+Started startPanelProgram(const std::vector<std::string>& args, const StartOptions& options = {}) {
     std::vector<std::string> command = commandFor(PANEL_PATH);
     command.insert(command.end(), args.begin(), args.end());
     ChildCommand child(command);
@@ -299,12 +313,17 @@ Started startPanelProgram(const std::vector<std::string>& args) {
     int out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return {-1, -1, -1};
     pid_t pid = forkProgram(child, [&] {
-        dup2(in[0], STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
+        if (options.closedIn) close(STDIN_FILENO);
+        if (!options.closedIn) dup2(in[0], STDIN_FILENO);
+        if (options.closedOut) close(STDOUT_FILENO);
+        if (!options.closedOut) dup2(out[1], STDOUT_FILENO);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     });
     close(in[0]);
     close(out[1]);
-    return {pid, in[1], out[0]};
+    if (options.closedIn) close(in[1]);
+    if (options.closedOut) close(out[0]);
+    return {pid, options.closedIn ? -1 : in[1], options.closedOut ? -1 : out[0]};
 }
 
 std::string readLine(int fd) {
@@ -370,10 +389,10 @@ TEST(PanelProgramTest, ControlChannelAnswersEachLineAndItsEndStopsThePanel) {
             {"text game_mode", "ok 0\\x0a"},
             {"text proc/game_mode", "error unknown node 'proc/game_mode'"},
             {"clear now",
-             "error unknown command 'clear now'; commands: fault OPTION, clear, "
+             "error unknown command 'clear now'; commands: fault FAULT, clear, "
              "text NODE, opens NODE, stop"},
             {"",
-             "error unknown command ''; commands: fault OPTION, clear, text NODE, "
+             "error unknown command ''; commands: fault FAULT, clear, text NODE, "
              "opens NODE, stop"},
     };
     for (const auto& [command, answer] : exchanges) {
@@ -401,6 +420,129 @@ TEST(PanelProgramTest, ControlledPanelThatCannotMountSaysWhyOnItsOutput) {
     EXPECT_EQ(exitStatus(panel.pid), 1);
     close(panel.in);
     close(panel.out);
+}
+
+// What it would hide or mount on: a file, or a directory with something in it.
+TEST(PanelProgramTest, RefusesAProcThatIsNotAnEmptyDirectory) {
+    REQUIRE_FUSE();
+    struct Case {
+        const char* what;
+        bool directory;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+            {"a regular file", false, "it is not a directory"},
+            {"a directory with a file in it", true, "it is a directory that is not empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = freshDir();
+        ASSERT_FALSE(dir.empty());
+        const std::string proc = dir + "/proc";
+        const std::string file = c.directory ? proc + "/kept" : proc;
+        ASSERT_TRUE(!c.directory || mkdir(proc.c_str(), 0755) == 0);
+        FILE* made = fopen(file.c_str(), "w");
+        ASSERT_NE(made, nullptr);
+        fputs("kept\n", made);
+        fclose(made);
+        std::vector<std::string> argv = commandFor(PANEL_PATH);
+        argv.push_back(dir);
+        // Bounded: a panel that mounts anyway serves until it is killed.
+        RunResult result = runTool(argv, {});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "touchscreen_panel: cannot mount the simulated panel at " + proc +
+                                      ": " + c.why +
+                                      "; expected a directory with nothing mounted on it\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(mountedUnder(dir));
+        EXPECT_EQ(fileText(file), "kept\n");
+        std::filesystem::remove_all(dir);
+    }
+}
+
+TEST(PanelProgramTest, DoubleDashEndsItsOptions) {
+    REQUIRE_FUSE();
+    std::string dir = freshDir();
+    ASSERT_FALSE(dir.empty());
+    ASSERT_EQ(mkdir((dir + "/--help").c_str(), 0755), 0);
+    Started panel = startPanelProgram({"--control", "--", "--help"}, {dir});
+    ASSERT_GT(panel.pid, 0);
+    EXPECT_EQ(readLine(panel.out), "ready --help/proc");
+    EXPECT_TRUE(mountedUnder(dir + "/--help/proc"));
+    close(panel.in);
+    EXPECT_EQ(exitStatus(panel.pid), 0);
+    close(panel.out);
+    EXPECT_FALSE(mountedUnder(dir));
+    std::filesystem::remove_all(dir);
+}
+
+// What descriptors 0 to 2 of |pid| and of its children are: "/dev/null",
+// "pipe:[...]" and so on, one line for each.
+std::string standardDescriptors(pid_t pid) {
+    std::string kinds;
+    std::vector<pid_t> pids = {pid};
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                           "/children");
+    for (pid_t child; children >> child;) pids.push_back(child);
+    for (pid_t each : pids) {
+        for (int fd = 0; fd <= 2; ++fd) {
+            std::error_code error;
+            auto link = std::filesystem::read_symlink(
+                    "/proc/" + std::to_string(each) + "/fd/" + std::to_string(fd), error);
+            kinds += std::to_string(fd) + " " + (error ? "closed" : link.string()) + "\n";
+        }
+    }
+    return kinds;
+}
+
+// Every line of |kinds| names /dev/null or a pipe.
+bool onlyNullAndPipes(const std::string& kinds) {
+    std::istringstream lines(kinds);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" /dev/null") == std::string::npos &&
+            line.find(" pipe:") == std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Started with standard descriptors closed, as "<&- >&-" in a shell does:
+// what it opens itself must not take their place, or its ready line would
+// go into the FUSE device or its control channel read from it.
+TEST(PanelProgramTest, ServesWithItsStandardDescriptorsClosed) {
+    REQUIRE_FUSE();
+    {
+        SCOPED_TRACE("stdin and stdout closed, stopped by SIGTERM");
+        std::string dir = freshDir();
+        ASSERT_FALSE(dir.empty());
+        Started panel = startPanelProgram({dir}, {"", true, true});
+        ASSERT_GT(panel.pid, 0);
+        const std::string node = dir + "/proc/gesture_control";
+        for (int i = 0; i < 1000 && !std::filesystem::exists(node); ++i) usleep(5000);
+        EXPECT_EQ(fileText(node), "disable\n");
+        std::string kinds = standardDescriptors(panel.pid);
+        EXPECT_TRUE(onlyNullAndPipes(kinds)) << kinds;
+        kill(panel.pid, SIGTERM);
+        EXPECT_EQ(exitStatus(panel.pid), 0);
+        EXPECT_FALSE(mountedUnder(dir));
+        EXPECT_FALSE(std::filesystem::exists(dir + "/proc"));
+        std::filesystem::remove_all(dir);
+    }
+    {
+        SCOPED_TRACE("--control with stdin closed: an input that has ended");
+        std::string dir = freshDir();
+        ASSERT_FALSE(dir.empty());
+        Started panel = startPanelProgram({"--control", dir}, {"", true, false});
+        ASSERT_GT(panel.pid, 0);
+        EXPECT_EQ(readLine(panel.out), "ready " + dir + "/proc");
+        EXPECT_EQ(exitStatus(panel.pid), 0);
+        EXPECT_EQ(readLine(panel.out), "");
+        close(panel.out);
+        EXPECT_FALSE(mountedUnder(dir));
+        EXPECT_FALSE(std::filesystem::exists(dir + "/proc"));
+        std::filesystem::remove_all(dir);
+    }
 }
 
 TEST(PanelControlTest, EscapedLinesHoldNoNewlineAndComeBackTheSame) {

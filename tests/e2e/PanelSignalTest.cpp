@@ -1,0 +1,166 @@
+// touchscreen_panel signalled at random moments, from its start (while
+// fusermount3 mounts) to well after its ready line: its process group, as a
+// terminal or a test harness signals it, or its serving process alone, as
+// the OOM killer might. Whatever the moment it ends, and it leaves no
+// process, mount or directory behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "PanelFixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a signalled run, and every process it started, may take to end.
+constexpr auto kWatchdog = std::chrono::seconds(5);
+constexpr int kRunsPerKind = 10;
+
+// Every process started for one test carries this in its environment, and
+// so do the processes they start: the serving process, fusermount3.
+constexpr char kMarker[] = "TOUCHSCREEN_PANEL_SIGNAL_TEST_RUN=";
+
+struct Kind {
+    const char* name;
+    int signal;
+    bool server;  // to the serving process alone, else to the program's group
+};
+
+const Kind kKinds[] = {
+        {"SIGTERM to the group", SIGTERM, false}, {"SIGINT to the group", SIGINT, false},
+        {"SIGHUP to the group", SIGHUP, false},   {"SIGKILL to the group", SIGKILL, false},
+        {"SIGKILL to the server", SIGKILL, true},
+};
+
+bool anyProcessWith(const std::string& entry) {
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream environ(process.path() / "environ");
+        std::string variable;
+        while (std::getline(environ, variable, '\0')) {
+            if (variable == entry) return true;
+        }
+    }
+    return false;
+}
+
+// Found by their environment, since orphans go to init, not here.
+bool noneLeft(const std::string& entry, Clock::time_point deadline) {
+    while (anyProcessWith(entry)) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool waitUntil(pid_t pid, Clock::time_point deadline, int* status) {
+    while (waitpid(pid, status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The first child of |pid|, its serving process; -1 while it has none.
+pid_t firstChild(pid_t pid) {
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                           "/children");
+    pid_t child = -1;
+    return children >> child ? child : -1;
+}
+
+class PanelSignalTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        REQUIRE_FUSE();
+        char tmpl[] = "/tmp/touchscreen-panel-signal-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        tmp_ = tmpl;
+        marker_ = kMarker + tmp_;
+    }
+
+    void TearDown() override {
+        if (tmp_.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(tmp_, ignored);
+    }
+
+    pid_t startPanel() {
+        std::vector<std::string> argv = commandFor(PANEL_PATH);
+        argv.push_back(tmp_);
+        return startProgram(argv, {marker_});
+    }
+
+    // How long the program takes to mount when nothing stops it.
+    std::chrono::microseconds timeToMount() {
+        auto started = Clock::now();
+        pid_t panel = startPanel();
+        while (!mountedUnder(tmp_) && Clock::now() < started + kWatchdog) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+        kill(panel, SIGTERM);
+        int status = 0;
+        EXPECT_TRUE(waitUntil(panel, Clock::now() + kWatchdog, &status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(noneLeft(marker_, Clock::now() + kWatchdog));
+        return took;
+    }
+
+    std::string tmp_;
+    std::string marker_;
+};
+
+TEST_F(PanelSignalTest, RandomlySignalledPanelsLeaveNothingBehind) {
+    // Half the runs fall before the mount is made, half after.
+    auto span = timeToMount() * 2;
+    unsigned seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", mounted after " +
+                 std::to_string(span.count() / 2) + " us");
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long> delay(0, span.count());
+    for (int run = 0; run < kRunsPerKind * 5; ++run) {
+        const Kind& kind = kKinds[run % 5];
+        auto after = std::chrono::microseconds(delay(random));
+        SCOPED_TRACE(std::string(kind.name) + " after " + std::to_string(after.count()) + " us");
+        pid_t panel = startPanel();
+        ASSERT_GT(panel, 0);
+        auto deadline = Clock::now() + kWatchdog;
+        pid_t target = -panel;
+        if (kind.server) {
+            // From the moment the serving process exists.
+            while ((target = firstChild(panel)) < 0 && Clock::now() < deadline) {
+                std::this_thread::yield();
+            }
+            ASSERT_GT(target, 0) << "no serving process";
+        }
+        std::this_thread::sleep_for(after);
+        kill(target, kind.signal);
+        int status = 0;
+        bool ended = waitUntil(panel, deadline, &status);
+        if (!ended) kill(panel, SIGKILL);
+        ASSERT_TRUE(ended && noneLeft(marker_, deadline))
+                << "a process still runs 5 s after the signal";
+        if (kind.server) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+        } else {
+            EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == kind.signal) ||
+                        (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+                    << "wait status " << status << ": expected the signal, or success";
+        }
+        EXPECT_FALSE(mountedUnder(tmp_)) << "a mount left under " << tmp_;
+        ASSERT_TRUE(std::filesystem::is_empty(tmp_)) << "left behind in " << tmp_;
+    }
+}
+
+}  // namespace
