@@ -171,6 +171,12 @@ bool SimulatedPanel::start(std::string* error) {
     installWakeHandler();
     loopEnded_ = false;
     loop_ = std::thread([this] {
+        // A mask this process was started with may block the wake-up, and
+        // stop would then wait for good.
+        sigset_t wake;
+        sigemptyset(&wake);
+        sigaddset(&wake, kWakeSignal);
+        pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);
         fuse_loop_mt(fuse_, 0);
         std::lock_guard<std::mutex> guard(loopLock_);
         loopEnded_ = true;

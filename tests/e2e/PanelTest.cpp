@@ -303,6 +303,8 @@ struct StartOptions {
     std::string cwd;  // where it starts; empty: here
     bool closedIn = false;
     bool closedOut = false;
+    // Every signal blocked, as a parent may leave them across exec.
+    bool signalsBlocked = false;
 };
 
 Started startPanelProgram(const std::vector<std::string>& args, const StartOptions& options = {}) {
@@ -318,6 +320,11 @@ Started startPanelProgram(const std::vector<std::string>& args, const StartOptio
         if (options.closedOut) close(STDOUT_FILENO);
         if (!options.closedOut) dup2(out[1], STDOUT_FILENO);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+        if (options.signalsBlocked) {
+            sigset_t all;
+            sigfillset(&all);
+            sigprocmask(SIG_BLOCK, &all, nullptr);
+        }
     });
     close(in[0]);
     close(out[1]);
@@ -340,6 +347,19 @@ int exitStatus(pid_t pid) {
     return WEXITSTATUS(status);
 }
 
+// Its exit status if it ends within 5 s, else -1 once it has been killed.
+int exitStatusSoon(pid_t pid) {
+    for (int i = 0; i < 1000; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(5000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
 std::string freshDir() {
     char tmpl[] = "/tmp/touchscreen-panel-XXXXXX";
     return mkdtemp(tmpl) != nullptr ? tmpl : "";
@@ -347,26 +367,32 @@ std::string freshDir() {
 
 TEST(PanelProgramTest, UnmountsCleanlyOnEveryStopSignal) {
     REQUIRE_FUSE();
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(signal);
-        std::string dir = freshDir();
-        ASSERT_FALSE(dir.empty());
-        Started panel = startPanelProgram({"--fault", "support_pen:absent", dir});
-        ASSERT_GT(panel.pid, 0);
-        EXPECT_EQ(readLine(panel.out), "ready " + dir + "/proc");
-        EXPECT_TRUE(mountedUnder(dir));
-        EXPECT_TRUE(std::filesystem::exists(dir + "/proc/game_mode"));
-        EXPECT_FALSE(std::filesystem::exists(dir + "/proc/support_pen"));
-        // Without --control its input means nothing: it goes on serving.
-        close(panel.in);
-        EXPECT_TRUE(std::filesystem::exists(dir + "/proc/game_mode"));
+    for (bool blocked : {false, true}) {
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(signal);
+            SCOPED_TRACE(blocked ? "started with every signal blocked"
+                                 : "started with none blocked");
+            std::string dir = freshDir();
+            ASSERT_FALSE(dir.empty());
+            StartOptions options;
+            options.signalsBlocked = blocked;
+            Started panel = startPanelProgram({"--fault", "support_pen:absent", dir}, options);
+            ASSERT_GT(panel.pid, 0);
+            EXPECT_EQ(readLine(panel.out), "ready " + dir + "/proc");
+            EXPECT_TRUE(mountedUnder(dir));
+            EXPECT_TRUE(std::filesystem::exists(dir + "/proc/game_mode"));
+            EXPECT_FALSE(std::filesystem::exists(dir + "/proc/support_pen"));
+            // Without --control its input means nothing: it goes on serving.
+            close(panel.in);
+            EXPECT_TRUE(std::filesystem::exists(dir + "/proc/game_mode"));
 
-        kill(panel.pid, signal);
-        EXPECT_EQ(exitStatus(panel.pid), 0);
-        close(panel.out);
-        EXPECT_FALSE(mountedUnder(dir));
-        EXPECT_FALSE(std::filesystem::exists(dir + "/proc"));
-        std::filesystem::remove_all(dir);
+            kill(panel.pid, signal);
+            EXPECT_EQ(exitStatusSoon(panel.pid), 0);
+            close(panel.out);
+            EXPECT_FALSE(mountedUnder(dir));
+            EXPECT_FALSE(std::filesystem::exists(dir + "/proc"));
+            std::filesystem::remove_all(dir);
+        }
     }
 }
 
@@ -495,12 +521,16 @@ std::string standardDescriptors(pid_t pid) {
     return kinds;
 }
 
-// Every line of |kinds| names /dev/null or a pipe.
+// Every line of |kinds| names /dev/null or a pipe, or, for descriptor 2,
+// which the test leaves open, what this test's own is (a log file under a
+// harness that keeps one).
 bool onlyNullAndPipes(const std::string& kinds) {
+    std::error_code error;
+    std::string ownStderr = "2 " + std::filesystem::read_symlink("/proc/self/fd/2", error).string();
     std::istringstream lines(kinds);
     for (std::string line; std::getline(lines, line);) {
         if (line.find(" /dev/null") == std::string::npos &&
-            line.find(" pipe:") == std::string::npos) {
+            line.find(" pipe:") == std::string::npos && (error || line != ownStderr)) {
             return false;
         }
     }
