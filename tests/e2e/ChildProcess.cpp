@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 ChildCommand::ChildCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env)
     : strings_(argv) {
@@ -94,4 +97,23 @@ std::string fileText(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool anyProcessWith(const std::string& entry) {
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream environ(process.path() / "environ");
+        std::string variable;
+        while (std::getline(environ, variable, '\0')) {
+            if (variable == entry) return true;
+        }
+    }
+    return false;
+}
+
+bool noneLeft(const std::string& entry, std::chrono::steady_clock::time_point deadline) {
+    while (anyProcessWith(entry)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -70,3 +71,12 @@ std::string fileText(const std::string& path);
 
 // The number of lines in |text|.
 size_t lineCount(const std::string& text);
+
+// Whether a process still runs with |entry| ("NAME=value") in its environment.
+bool anyProcessWith(const std::string& entry);
+
+// Waits until no process with |entry| is left; false when some still are at
+// |deadline|. Processes whose parent died go to init, not here, so they are
+// found by their environment (this also works under the cross build's
+// emulator, which has no child subreapers).
+bool noneLeft(const std::string& entry, std::chrono::steady_clock::time_point deadline);

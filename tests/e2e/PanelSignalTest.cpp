@@ -43,26 +43,6 @@ const Kind kKinds[] = {
         {"SIGKILL to the server", SIGKILL, true},
 };
 
-bool anyProcessWith(const std::string& entry) {
-    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream environ(process.path() / "environ");
-        std::string variable;
-        while (std::getline(environ, variable, '\0')) {
-            if (variable == entry) return true;
-        }
-    }
-    return false;
-}
-
-// Found by their environment, since orphans go to init, not here.
-bool noneLeft(const std::string& entry, Clock::time_point deadline) {
-    while (anyProcessWith(entry)) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 bool waitUntil(pid_t pid, Clock::time_point deadline, int* status) {
     while (waitpid(pid, status, WNOHANG) == 0) {
         if (Clock::now() > deadline) return false;

@@ -39,30 +39,6 @@ constexpr Signal kSignals[] = {
 // so do the processes they start: the panel, fusermount3's helpers.
 constexpr char kMarker[] = "TOUCHSCREEN_SIGNAL_TEST_RUN=";
 
-// Whether a process still runs with |entry| in its environment.
-bool anyProcessWith(const std::string& entry) {
-    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream environ(process.path() / "environ");
-        std::string variable;
-        while (std::getline(environ, variable, '\0')) {
-            if (variable == entry) return true;
-        }
-    }
-    return false;
-}
-
-// Waits until no process with |entry| is left; false when some still are at
-// |deadline|. Processes whose parent died go to init, not here, so they are
-// found by their environment (this also works under the cross build's
-// emulator, which has no child subreapers).
-bool noneLeft(const std::string& entry, Clock::time_point deadline) {
-    while (anyProcessWith(entry)) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 class SimulateSignalTest : public ::testing::Test {
   protected:
     void SetUp() override {
