@@ -11,6 +11,8 @@
 #     --refuse NODE:VALUE  only the rehearsal, the driver refusing VALUE
 # Fails on any failed check, on a boot that does not end within
 # VM_TIMEOUT seconds (default 120; the whole run takes about 12), and, under CI=true, on missing tools.
+# KVM when /dev/kvm opens and runs the guest, TCG otherwise; VM_ACCEL=tcg or
+# kvm chooses.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -36,6 +38,7 @@ RC="$(realpath "$RC")"
 case "$REFUSE" in "" | *:*) ;; *) echo "vm: --refuse takes NODE:VALUE" >&2; exit 2 ;; esac
 
 VM_TIMEOUT="${VM_TIMEOUT:-120}"
+VM_KVM_TIMEOUT="${VM_KVM_TIMEOUT:-30}"
 WORK="$ROOT/build/vm"
 INITRAMFS_ROOT="$WORK/root"
 LIBRARY_NAME="vendor.orvane.hardware.touchscreen@1.0-impl.so"
@@ -136,12 +139,13 @@ EOF
         >"$dir/initramfs.cpio.gz"
 }
 
-# boot DIR: DIR/console.log, DIR/seconds, and DIR/timeout when the boot
-# did not end within VM_TIMEOUT.
+# boot DIR [BOUND]: DIR/console.log, DIR/seconds, and DIR/timeout when the
+# boot did not end within BOUND seconds (default VM_TIMEOUT).
 boot() {
-    local dir="$1" start status=0
+    local dir="$1" bound="${2:-$VM_TIMEOUT}" start status=0
+    rm -f "$dir/timeout"
     start="$(date +%s%N)"
-    timeout --kill-after=10 "$VM_TIMEOUT" qemu-system-x86_64 -accel "$ACCEL" -m 512M -smp 1 \
+    timeout --kill-after=10 "$bound" qemu-system-x86_64 -accel "$ACCEL" -m 512M -smp 1 \
         -nographic -no-reboot -nic none \
         -kernel "/boot/vmlinuz-$KVER" -initrd "$dir/initramfs.cpio.gz" \
         -append "console=ttyS0 panic=-1 loglevel=3" </dev/null >"$dir/console.raw" 2>&1 ||
@@ -196,18 +200,37 @@ expect_caught() {
     head -n 3 <<<"$fails" | cut -c 1-200 | sed 's/^/  /'
 }
 
+# boot_first DIR: the first boot, which under KVM also shows whether KVM runs
+# a guest here at all: a /dev/kvm that opens may not (seen: a nested host
+# whose KVM lacks SSE3, where the guest hangs right after the boot loader).
+# A KVM boot that does not end within VM_KVM_TIMEOUT is run again under TCG,
+# as is every boot after it.
+boot_first() {
+    local dir="$1"
+    if [ "$ACCEL" != kvm ]; then
+        boot "$dir"
+        return
+    fi
+    boot "$dir" "$VM_KVM_TIMEOUT"
+    [ -e "$dir/timeout" ] || return 0
+    echo "vm: under KVM the boot did not end within $VM_KVM_TIMEOUT s: /dev/kvm is there but does not run this guest; TCG instead"
+    ACCEL=tcg
+    boot "$dir"
+}
+
 ensure_tools
 for built in "build/service/$LIBRARY_NAME" build/tests/rehearsal/boot_rehearsal; do
     [ -e "$built" ] || { build_default; break; }
 done
 ACCEL=tcg
 [ -r /dev/kvm ] && [ -w /dev/kvm ] && ACCEL=kvm
+ACCEL="${VM_ACCEL:-$ACCEL}"
 build_module
 
 echo "== vm: linux $KVER under qemu-system-x86_64 ($ACCEL), init script $RC${REFUSE:+, driver refusing $REFUSE}"
 make_initramfs "$WORK/rehearsal" "$RC" "$REFUSE"
 if [ "$CUSTOM" = "yes" ]; then
-    boot "$WORK/rehearsal"
+    boot_first "$WORK/rehearsal"
     report "$WORK/rehearsal"
     exit
 fi
@@ -218,7 +241,12 @@ sed 's|^\( *chmod\) 0660 /proc/support_pen$|\1 0440 /proc/support_pen|' "$RC" >"
 make_initramfs "$WORK/no-game-mode" "$WORK/no-game-mode.rc" ""
 make_initramfs "$WORK/read-only-pen" "$WORK/read-only-pen.rc" ""
 make_initramfs "$WORK/refusing-driver" "$RC" "panel_direction:3"
-for run in rehearsal no-game-mode read-only-pen refusing-driver; do
+runs=(rehearsal no-game-mode read-only-pen refusing-driver)
+if [ "$ACCEL" = kvm ]; then
+    boot_first "$WORK/rehearsal"
+    runs=("${runs[@]:1}")
+fi
+for run in "${runs[@]}"; do
     boot "$WORK/$run" &
 done
 wait
