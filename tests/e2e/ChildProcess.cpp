@@ -117,3 +117,11 @@ bool noneLeft(const std::string& entry, std::chrono::steady_clock::time_point de
     }
     return true;
 }
+
+bool waitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int* status) {
+    while (waitpid(pid, status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}

@@ -80,3 +80,7 @@ bool anyProcessWith(const std::string& entry);
 // found by their environment (this also works under the cross build's
 // emulator, which has no child subreapers).
 bool noneLeft(const std::string& entry, std::chrono::steady_clock::time_point deadline);
+
+// Waits for the child |pid| until |deadline|, its wait status in |status|;
+// false when it still runs then.
+bool waitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int* status);

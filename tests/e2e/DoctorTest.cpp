@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "DoctorOutput.h"
 #include "PanelFixture.h"
 #include "ReachableCopy.h"
 #include "ToolProcess.h"
@@ -28,9 +29,6 @@ using ::touchpanel::Fault;
 using ::touchpanel::FaultPoint;
 using ::touchpanel::Node;
 
-const std::vector<std::string> kNodes = {"gesture_control", "game_mode", "panel_direction",
-                                         "support_pen", "edge_grid_zone"};
-const std::vector<std::string> kGoodTexts = {"disable\n", "0\n", "0\n", "0,0", ""};
 constexpr uid_t kNobody = 65534;
 
 RunResult doctorIn(const std::string& root, std::vector<std::string> args,
@@ -41,41 +39,12 @@ RunResult doctorIn(const std::string& root, std::vector<std::string> args,
     return runTool(argv, options);
 }
 
-// The block of one node in doctor's table, from its heading to the next.
-std::string nodeBlock(const std::string& table, const std::string& node) {
-    size_t start = table.find("  proc/" + node + "\n");
-    if (start == std::string::npos) return "";
-    start = table.rfind('\n', start);
-    start = start == std::string::npos ? 0 : start + 1;
-    size_t end = start;
-    do {
-        end = table.find('\n', end) + 1;
-    } while (end < table.size() && table[end] == ' ');
-    return table.substr(start, end - start);
-}
-
-const nlohmann::json& jsonNode(const nlohmann::json& report, const std::string& node) {
-    for (const auto& entry : report.at("nodes")) {
-        if (entry.at("node") == "proc/" + node) return entry;
-    }
-    static const nlohmann::json kNone;
-    return kNone;
-}
-
 // Every finding of the JSON is in the table, with its fixes, and no others.
 void expectSameFindings(const std::string& table, const nlohmann::json& report) {
     for (const std::string& node : kNodes) {
         SCOPED_TRACE(node);
         std::string block = nodeBlock(table, node);
-        std::string expected;
-        for (const auto& finding : jsonNode(report, node).at("findings")) {
-            expected += "  finding  " + finding.at("what").get<std::string>() + "\n";
-            for (const auto& fix : finding.at("fixes")) {
-                expected += "    fix    " + fix.get<std::string>() + "\n";
-            }
-        }
-        size_t first = block.find("  finding  ");
-        EXPECT_EQ(first == std::string::npos ? "" : block.substr(first), expected) << block;
+        EXPECT_EQ(tableFindings(block), jsonFindings(jsonNode(report, node))) << block;
     }
 }
 

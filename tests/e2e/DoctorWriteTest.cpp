@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "DoctorOutput.h"
 #include "PanelFixture.h"
 #include "ToolProcess.h"
 
@@ -37,27 +38,6 @@ std::vector<std::string> doctorArgv(const std::string& root, const std::vector<s
 
 RunResult writeDoctor(const std::string& root, const std::vector<std::string>& args = {}) {
     return runTool(doctorArgv(root, args), {});
-}
-
-// The block of one node in doctor's table, from its heading to the next.
-std::string nodeBlock(const std::string& table, const std::string& node) {
-    size_t start = table.find("  proc/" + node + "\n");
-    if (start == std::string::npos) return "";
-    start = table.rfind('\n', start);
-    start = start == std::string::npos ? 0 : start + 1;
-    size_t end = start;
-    do {
-        end = table.find('\n', end) + 1;
-    } while (end < table.size() && table[end] == ' ');
-    return table.substr(start, end - start);
-}
-
-const nlohmann::json& jsonNode(const nlohmann::json& report, const std::string& node) {
-    for (const auto& entry : report.at("nodes")) {
-        if (entry.at("node") == "proc/" + node) return entry;
-    }
-    static const nlohmann::json kNone;
-    return kNone;
 }
 
 // The first line of |block| that starts with |label|, without its newline.

@@ -43,14 +43,6 @@ const Kind kKinds[] = {
         {"SIGKILL to the server", SIGKILL, true},
 };
 
-bool waitUntil(pid_t pid, Clock::time_point deadline, int* status) {
-    while (waitpid(pid, status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // The first child of |pid|, its serving process; -1 while it has none.
 pid_t firstChild(pid_t pid) {
     std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +

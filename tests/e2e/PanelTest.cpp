@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -349,11 +350,9 @@ int exitStatus(pid_t pid) {
 
 // Its exit status if it ends within 5 s, else -1 once it has been killed.
 int exitStatusSoon(pid_t pid) {
-    for (int i = 0; i < 1000; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        usleep(5000);
+    int status = 0;
+    if (waitUntil(pid, std::chrono::steady_clock::now() + std::chrono::seconds(5), &status)) {
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);

@@ -55,15 +55,6 @@ class SimulateSignalTest : public ::testing::Test {
         std::filesystem::remove_all(tmp_, ignored);
     }
 
-    // Waits for |pid| until |deadline|; false when it still runs then.
-    static bool waitUntil(pid_t pid, Clock::time_point deadline, int* status) {
-        while (waitpid(pid, status, WNOHANG) == 0) {
-            if (Clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
     pid_t startTool() {
         std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
         argv.insert(argv.end(), {"-q", "--simulate", "status"});

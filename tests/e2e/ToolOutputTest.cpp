@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DoctorOutput.h"
 #include "PanelFixture.h"
 #include "ReachableCopy.h"
 #include "ToolProcess.h"
@@ -24,9 +25,6 @@ namespace fs = std::filesystem;
 using ::touchpanel::FaultPoint;
 using ::touchpanel::Node;
 
-const std::vector<std::string> kNodes = {"gesture_control", "game_mode", "panel_direction",
-                                         "support_pen", "edge_grid_zone"};
-const std::vector<std::string> kGoodTexts = {"disable\n", "0\n", "0\n", "0,0", ""};
 constexpr uid_t kNobody = 65534;
 constexpr char kGridZoneFailure[] = "fail to getEdgeGridZone";
 
@@ -38,43 +36,12 @@ RunResult toolIn(const std::string& root, std::vector<std::string> args,
     return runTool(argv, options);
 }
 
-// The block of one node in doctor's table, from its heading to the next.
-std::string nodeBlock(const std::string& table, const std::string& node) {
-    size_t start = table.find("  proc/" + node + "\n");
-    if (start == std::string::npos) return "";
-    start = table.rfind('\n', start);
-    start = start == std::string::npos ? 0 : start + 1;
-    size_t end = start;
-    do {
-        end = table.find('\n', end) + 1;
-    } while (end < table.size() && table[end] == ' ');
-    return table.substr(start, end - start);
-}
-
-nlohmann::json jsonNode(const std::string& out, const std::string& node) {
+// The JSON object of one node in the report that |out| holds.
+nlohmann::json jsonNodeIn(const std::string& out, const std::string& node) {
     nlohmann::json report = nlohmann::json::parse(out);
-    for (const auto& entry : report.at("nodes")) {
-        if (entry.at("node") == "proc/" + node) return entry;
-    }
-    ADD_FAILURE() << "no " << node << " in " << out;
-    return {};
-}
-
-// The findings of the table's block, as the JSON has them.
-std::string tableFindings(const std::string& block) {
-    size_t first = block.find("  finding  ");
-    return first == std::string::npos ? "" : block.substr(first);
-}
-
-std::string jsonFindings(const nlohmann::json& node) {
-    std::string lines;
-    for (const auto& finding : node.at("findings")) {
-        lines += "  finding  " + finding.at("what").get<std::string>() + "\n";
-        for (const auto& fix : finding.at("fixes")) {
-            lines += "    fix    " + fix.get<std::string>() + "\n";
-        }
-    }
-    return lines;
+    const nlohmann::json& entry = jsonNode(report, node);
+    if (entry.is_null()) ADD_FAILURE() << "no " << node << " in " << out;
+    return entry;
 }
 
 // Five plain files laid out as a driver's nodes; each case spoils some.
@@ -159,7 +126,7 @@ TEST_F(PlainNodesOutputTest, AZoneTheGetterCutsAtAZeroByteIsAFindingQuotedWhole)
     RunResult written = doctor({"--write"});
     RunResult json = doctor({"--write", "--json"});
     EXPECT_EQ(tableFindings(nodeBlock(written.out, "edge_grid_zone")),
-              jsonFindings(jsonNode(json.out, "edge_grid_zone")));
+              jsonFindings(jsonNodeIn(json.out, "edge_grid_zone")));
     EXPECT_EQ(written.out.find('\0'), std::string::npos);
 }
 
@@ -221,7 +188,7 @@ TEST_F(PlainNodesOutputTest, ANodeThatCannotBeLookedAtSaysWhyAndOnlyWhatIsKnown)
         std::string block = nodeBlock(table.out, "game_mode");
         EXPECT_NE(block.find(c.kindLine), std::string::npos) << block;
         EXPECT_EQ(tableFindings(block), c.finding) << block;
-        nlohmann::json node = jsonNode(doctor({"--json"}, options, tool).out, "game_mode");
+        nlohmann::json node = jsonNodeIn(doctor({"--json"}, options, tool).out, "game_mode");
         EXPECT_EQ(node.at("exists"), c.exists) << node;
         EXPECT_EQ(node.at("statError").at("errno"), c.statErrno) << node;
         EXPECT_EQ(node.at("owner"), nullptr);
@@ -251,7 +218,7 @@ TEST_F(PlainNodesOutputTest, WhatIsNotARegularFileIsNeverOpened) {
         SetUp();
         fs::remove(node("game_mode"));
         make(node("game_mode"));
-        nlohmann::json json = jsonNode(doctor({"--json", "--write"}).out, "game_mode");
+        nlohmann::json json = jsonNodeIn(doctor({"--json", "--write"}).out, "game_mode");
         EXPECT_EQ(json.at("kind"), kind);
         EXPECT_EQ(json.at("exists"), true);
         EXPECT_EQ(json.at("openRead"), nullptr) << json;
@@ -282,7 +249,7 @@ TEST_F(PlainNodesOutputTest, AMissingNodeIsStillAskedOfTheHal) {
                          "  write    not tried: the node is missing\n"),
               std::string::npos)
             << block;
-    nlohmann::json json = jsonNode(doctor({"--json"}).out, "game_mode");
+    nlohmann::json json = jsonNodeIn(doctor({"--json"}).out, "game_mode");
     EXPECT_EQ(json.at("getter").at("code"), -2) << json;
     EXPECT_EQ(json.at("getter").at("meaning"), "unreadable") << json;
 }
@@ -305,9 +272,9 @@ TEST_F(PanelOutputTest, ANodeThatCannotBeOpenedHasExactlyItsFindings) {
             "  finding  this process cannot open it read-write: errno = 13 (EACCES: Permission "
             "denied)\n";
     EXPECT_EQ(tableFindings(nodeBlock(table.out, "gesture_control")), expected);
-    EXPECT_EQ(
-            jsonFindings(jsonNode(toolIn(dir_, {"-q", "doctor", "--json"}).out, "gesture_control")),
-            expected);
+    EXPECT_EQ(jsonFindings(
+                      jsonNodeIn(toolIn(dir_, {"-q", "doctor", "--json"}).out, "gesture_control")),
+              expected);
 }
 
 // The zone has no documented values: --write sets its own text, quoted.
