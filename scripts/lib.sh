@@ -20,6 +20,12 @@ BASE_PACKAGES+=("${FUSE_PACKAGES[@]}")
 TOOL_PACKAGES=(libselinux1-dev nlohmann-json3-dev)
 BASE_PACKAGES+=("${TOOL_PACKAGES[@]}")
 
+# The SELinux policy's checks: compiled with m4, checkpolicy and secilc as a
+# device's build compiles it, its labels checked with libselinux's tools and
+# its rules read back with setools.
+SEPOLICY_PACKAGES=(m4 checkpolicy secilc selinux-utils python3-setools)
+BASE_PACKAGES+=("${SEPOLICY_PACKAGES[@]}")
+
 # The sanitizer, fuzzing, memcheck and lint runs (clang's runtimes carry
 # libFuzzer and the sanitizers; setarch comes with util-linux).
 QUALITY_PACKAGES=(clang libclang-rt-14-dev clang-tidy clang-format valgrind)

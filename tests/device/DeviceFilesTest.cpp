@@ -73,7 +73,7 @@ std::vector<Agreement> agreements(const HalName& hal) {
              [](const std::string& path) { return rcNodes(path, "chown system system"); }, nodes},
             {"nodes the init script chmods", kRc,
              [](const std::string& path) { return rcNodes(path, "chmod 0660"); }, nodes},
-            {"nodes labelled proc_touchscreen", "sepolicy/genfs_contexts",
+            {"nodes labelled proc_touchscreen", "sepolicy/vendor/genfs_contexts",
              [](const std::string& path) { return genfsProcPaths(path, "proc_touchscreen"); },
              nodes},
             {"program the init script starts", kRc, rcServicePaths, {kServicePath}},
@@ -88,13 +88,13 @@ std::vector<Agreement> agreements(const HalName& hal) {
              [](const std::string& path) { return rcOptionValues(path, "class"); },
              {"hal"}},
             {"program labelled hal_touchscreen_default_exec",
-             "sepolicy/file_contexts",
+             "sepolicy/vendor/file_contexts",
              [](const std::string& path) {
                  return fileContextsMatches(path, "hal_touchscreen_default_exec", {kServicePath});
              },
              {kServicePath}},
             {"hwservice labelled hal_touchscreen_hwservice",
-             "sepolicy/hwservice_contexts",
+             "sepolicy/private/hwservice_contexts",
              [](const std::string& path) {
                  return hwserviceNames(path, "hal_touchscreen_hwservice");
              },
@@ -102,7 +102,7 @@ std::vector<Agreement> agreements(const HalName& hal) {
             // As every platform HAL's: a process finds it only where its own
             // policy grants that (hal_client_domain).
             {"attributes of hal_touchscreen_hwservice",
-             "sepolicy/hwservice.te",
+             "sepolicy/public/hwservice.te",
              [](const std::string& path) {
                  return typeAttributes(path, "hal_touchscreen_hwservice");
              },

@@ -30,7 +30,7 @@ std::set<std::string> linesOf(const std::string& relative) {
 
 TEST(DeviceFilesTest, FixesAreTheLinesOfTheRcAndGenfsContexts) {
     std::set<std::string> rc = linesOf("service/vendor.orvane.hardware.touchscreen@1.0-service.rc");
-    std::set<std::string> genfs = linesOf("sepolicy/genfs_contexts");
+    std::set<std::string> genfs = linesOf("sepolicy/vendor/genfs_contexts");
     for (int i = 0; i < kFeatureCount; ++i) {
         std::string node = nodePath(static_cast<Feature>(i));
         SCOPED_TRACE(node);
