@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -203,6 +204,70 @@ std::vector<std::string> typeAttributes(const std::string& path, const std::stri
         }
     });
     return sorted(attributes);
+}
+
+std::vector<std::string> policyDeclarations(const std::string& path) {
+    struct Statement {
+        const char* start;
+        std::regex form;
+        const char* expected;
+        std::vector<std::string> names;  // "%" stands for the name given
+    };
+    const std::vector<Statement> statements = {
+            {"type ",
+             std::regex(R"(type ([a-z0-9_]+)(, *[a-z0-9_]+)*;)"),
+             "\"type TYPE, ATTRIBUTE, ...;\"",
+             {"%"}},
+            {"attribute ", std::regex(R"(attribute ([a-z0-9_]+);)"), "\"attribute NAME;\"", {"%"}},
+            {"hal_attribute(",
+             std::regex(R"(hal_attribute\(([a-z0-9_]+)\);)"),
+             "\"hal_attribute(NAME);\"",
+             {"hal_%", "hal_%_client", "hal_%_server"}},
+    };
+    std::vector<std::string> names;
+    forEachLine(path, [&](const std::string& line, int number) {
+        for (const Statement& statement : statements) {
+            if (line.rfind(statement.start, 0) != 0) continue;
+            std::smatch match;
+            if (!std::regex_match(line, match, statement.form)) {
+                ADD_FAILURE() << unexpected(path, number, statement.expected);
+                return;
+            }
+            for (std::string name : statement.names) {
+                names.push_back(name.replace(name.find('%'), 1, match[1].str()));
+            }
+        }
+    });
+    return sorted(names);
+}
+
+std::vector<std::string> teDeclarations(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".te") continue;
+        std::vector<std::string> declared = policyDeclarations(entry.path());
+        names.insert(names.end(), declared.begin(), declared.end());
+    }
+    return sorted(names);
+}
+
+std::vector<std::string> attributesFileDeclarations(const std::string& dir) {
+    const std::string path = dir + "/attributes";
+    if (!std::filesystem::exists(path)) return {};
+    return policyDeclarations(path);
+}
+
+std::vector<std::string> contextsFiles(const std::string& dir) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename();
+        const std::string suffix = "contexts";
+        if (name.size() >= suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            files.push_back(name);
+        }
+    }
+    return sorted(files);
 }
 
 std::vector<std::string> halInterfaces(const std::string& path) {

@@ -36,6 +36,20 @@ std::vector<std::string> hwserviceNames(const std::string& path, const std::stri
 // file gives |type|.
 std::vector<std::string> typeAttributes(const std::string& path, const std::string& type);
 
+// The names that a policy file declares: by `type NAME, ...;`, `attribute
+// NAME;`, and `hal_attribute(NAME);`, which declares hal_NAME, hal_NAME_client
+// and hal_NAME_server.
+std::vector<std::string> policyDeclarations(const std::string& path);
+
+// The names that the .te files of a policy folder declare.
+std::vector<std::string> teDeclarations(const std::string& dir);
+
+// The names that a policy folder's attributes file declares; none without one.
+std::vector<std::string> attributesFileDeclarations(const std::string& dir);
+
+// The files of a policy folder whose names end in "contexts".
+std::vector<std::string> contextsFiles(const std::string& dir);
+
 // "package@version::Interface" of a .hal file.
 std::vector<std::string> halInterfaces(const std::string& path);
 

@@ -108,6 +108,35 @@ std::vector<Agreement> agreements(const HalName& hal) {
              },
              {"hwservice_manager_type", "protected_hwservice"}},
     };
+    // Each name where the split build reads it: what a platform-side caller
+    // names is public; the server, its program and the nodes are the vendor's.
+    const std::vector<std::pair<std::string, Values>> declarations = {
+            {"sepolicy/public",
+             {"hal_touchscreen", "hal_touchscreen_client", "hal_touchscreen_hwservice",
+              "hal_touchscreen_server"}},
+            {"sepolicy/private", {}},
+            {"sepolicy/vendor",
+             {"hal_touchscreen_default", "hal_touchscreen_default_exec", "proc_touchscreen"}},
+    };
+    // The build reads contexts files from the private and vendor folders only
+    // (genfs_contexts is policy source, compiled with the folder that holds
+    // it); the hwservice's label goes with its type, on the platform side.
+    const std::vector<std::pair<std::string, Values>> contexts = {
+            {"sepolicy/public", {}},
+            {"sepolicy/private", {"hwservice_contexts"}},
+            {"sepolicy/vendor", {"file_contexts", "genfs_contexts"}},
+    };
+    for (const auto& [folder, names] : declarations) {
+        table.push_back({"names its .te files declare", folder, teDeclarations, names});
+        // Every attributes file is read before any .te file: the HAL's
+        // attribute there renumbers the attributes the public policy's
+        // neverallows generate, and the vendor policy no longer merges.
+        table.push_back(
+                {"names its attributes file declares", folder, attributesFileDeclarations, {}});
+    }
+    for (const auto& [folder, files] : contexts) {
+        table.push_back({"contexts files", folder, contextsFiles, files});
+    }
     const std::vector<std::pair<std::string, std::string>> fragments = {
             {kManifest, "/manifest"}, {kMatrix, "/compatibility-matrix"}};
     for (const auto& [file, root] : fragments) {
@@ -186,6 +215,9 @@ TEST(DeviceFilesTest, MalformedLinesFailWithFileLineAndExpectedForm) {
             {"type hal_touchscreen_hwservice hwservice_manager_type;\n",
              [](const std::string& p) { return typeAttributes(p, "t"); },
              ":1: expected \"type TYPE, ATTRIBUTE, ...;\""},
+            {"attribute hal_touchscreen\n", policyDeclarations, ":1: expected \"attribute NAME;\""},
+            {"# the HAL\nhal_attribute(touch screen);\n", policyDeclarations,
+             ":2: expected \"hal_attribute(NAME);\""},
             {"package vendor.orvane.hardware.touchscreen;\n", halInterfaces,
              ":1: expected \"package NAME@MAJOR.MINOR;\""},
     };
