@@ -20,8 +20,8 @@ SERVICE_PATH="$3"
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 PLATFORM="$HERE/platform"
 VENDOR_CALLER="$HERE/vendor_caller"
-: "${CHECKPOLICY:=checkpolicy}" "${SECILC:=secilc}"
-: "${PYTHON:=/usr/bin/python3}" "${M4:=m4}" "${SEFCONTEXT_COMPILE:=sefcontext_compile}" "${SELABEL_LOOKUP:=selabel_lookup}"
+: "${CHECKPOLICY:=checkpolicy}" "${SECILC:=secilc}" "${M4:=m4}" "${PYTHON:=/usr/bin/python3}"
+: "${SEFCONTEXT_COMPILE:=sefcontext_compile}" "${SELABEL_LOOKUP:=selabel_lookup}"
 # Android 11's policy version.
 VERSION=30
 mkdir -p "$OUT"
@@ -83,11 +83,37 @@ for file in "$POLICY"/public/*contexts*; do
     [ -e "$file" ] && fail "public/${file##*/}: the build reads no contexts file from a public folder"
 done
 
+# The platform's public policy alone, as the device's build versions it.
+policy_conf "$OUT/platform_public.conf" "$PLATFORM"
 # The platform side (plat_sepolicy.cil with system_ext's policy) compiles
 # without the vendor policy: whatever a platform domain names is public.
 compile platform "$PLATFORM" "$POLICY/public" "$POLICY/private"
 # The vendor side compiles over the public policy alone.
 compile vendor "$PLATFORM" "$POLICY/public" "$POLICY/vendor" "$VENDOR_CALLER"
+
+# The device merges the platform's public policy and the vendor policy as CIL,
+# under shared names. The attributes that checkpolicy generates for
+# neverallows (base_typeattr_N) are numbered in the order of the source, so
+# each of the platform's must be the same set in the vendor side's CIL, or
+# the merge unites two sets under one name and its neverallows fail. Every
+# attributes file is read before any .te file: a neverallow there comes
+# before the platform's and renumbers them.
+generated_attributes() {
+    grep -E '^\(typeattributeset base_typeattr_[0-9]+ ' "$1" | sort
+}
+if "$CHECKPOLICY" -M -C -o "$OUT/platform_public.cil" "$OUT/platform_public.conf" \
+    >"$OUT/cil.log" 2>&1 &&
+    "$CHECKPOLICY" -M -C -o "$OUT/vendor.cil" "$OUT/vendor.conf" >>"$OUT/cil.log" 2>&1; then
+    renumbered="$(comm -23 <(generated_attributes "$OUT/platform_public.cil") \
+        <(generated_attributes "$OUT/vendor.cil") | sed -n 's/^(typeattributeset \([a-z0-9_]*\) .*/\1/p')"
+    if [ -z "$renumbered" ]; then
+        pass "the platform's generated attributes keep their numbers in the vendor side's CIL"
+    else
+        fail "vendor side: the platform's" $renumbered "name other sets in its CIL"
+    fi
+else
+    fail "CIL: $(grep -m 3 -iE 'error' "$OUT/cil.log")"
+fi
 
 # The whole policy, once as checkpolicy builds it (its types keep their
 # attributes, for the checks of the labels), once as the device merges it:

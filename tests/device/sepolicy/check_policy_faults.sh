@@ -24,6 +24,14 @@ CASES=(
     "mv public/hwservice.te private/"
     "^FAIL: vendor: checkpolicy: .*hal_touchscreen_hwservice"
 
+    "the HAL attribute in public's attributes file"
+    "sed -i '/^hal_attribute(touchscreen)/d' public/hal_touchscreen.te && echo 'hal_attribute(touchscreen);' >public/attributes"
+    "^FAIL: vendor side: the platform's base_typeattr_1 name other sets in its CIL"
+
+    "the HAL attribute in vendor's attributes file"
+    "sed -i '/^hal_attribute(touchscreen)/d' public/hal_touchscreen.te && echo 'hal_attribute(touchscreen);' >vendor/attributes"
+    "^FAIL: vendor side: the platform's base_typeattr_1 name other sets in its CIL"
+
     "the server calls its clients back"
     "echo 'binder_call(hal_touchscreen_server, hal_touchscreen_client)' >>public/hal_touchscreen.te"
     "^FAIL: allowed: hal_touchscreen_default system_app:binder call"
