@@ -129,7 +129,7 @@ std::vector<Agreement> agreements(const HalName& hal) {
     for (const auto& [folder, names] : declarations) {
         table.push_back({"names its .te files declare", folder, teDeclarations, names});
         // Every attributes file is read before any .te file: the HAL's
-        // attribute there renumbers the attributes the public policy's
+        // attribute there renumbers the attributes that the platform's
         // neverallows generate, and the vendor policy no longer merges.
         table.push_back(
                 {"names its attributes file declares", folder, attributesFileDeclarations, {}});
