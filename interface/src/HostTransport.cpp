@@ -262,8 +262,8 @@ sp<BpHwBase> connectHostService(const std::string& descriptor, const std::string
     int connection = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (connection < 0 ||
         connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        ALOGE("getService: %s/%s is declared, but no service answers at %s: %s",
-              descriptor.c_str(), instance.c_str(), path.c_str(), strerror(errno));
+        ALOGE("getService: %s/%s is declared, but no service answers at %s: %s", descriptor.c_str(),
+              instance.c_str(), path.c_str(), strerror(errno));
         if (connection >= 0) close(connection);
         return nullptr;
     }

@@ -135,9 +135,9 @@ void addDeclared(const Element& hal, std::vector<Declared>* declared) {
             std::vector<std::string> interfaceNames = texts(interface.content, "name");
             if (interfaceNames.empty()) continue;
             for (const std::string& instance : texts(interface.content, "instance")) {
-                declared->push_back({names[0] + "@" + version + "::" + interfaceNames[0] + "/" +
-                                             instance,
-                                     transport});
+                declared->push_back(
+                        {names[0] + "@" + version + "::" + interfaceNames[0] + "/" + instance,
+                         transport});
             }
         }
     }
@@ -199,8 +199,8 @@ std::vector<std::pair<std::string, std::string>> declaredFor(const std::string& 
     std::vector<std::pair<std::string, std::string>> found;
     for (const Declared& entry : declaredInstances()) {
         FqInstance declared;
-        if (parse(entry.name, &declared) && !declared.instance.empty() &&
-            serves(declared, asked) && (instance.empty() || declared.instance == instance)) {
+        if (parse(entry.name, &declared) && !declared.instance.empty() && serves(declared, asked) &&
+            (instance.empty() || declared.instance == instance)) {
             found.emplace_back(declared.instance, entry.transport);
         }
     }

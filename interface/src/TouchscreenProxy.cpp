@@ -82,8 +82,7 @@ class BpHwTouchscreen : public ITouchscreen {
     Return<void> getEdgeGridZone(getEdgeGridZone_cb _hidl_cb) override {
         HostParcel reply;
         std::string zone;
-        if (!mRemote->transact(kGetEdgeGridZone, HostParcel(), &reply) ||
-            !reply.readString(&zone)) {
+        if (!mRemote->transact(kGetEdgeGridZone, HostParcel(), &reply) || !reply.readString(&zone)) {
             return transactionFailed();
         }
         _hidl_cb(hidl_string(zone));

@@ -57,7 +57,8 @@ bool setEdgeGridZone(ITouchscreen& hal, HostParcel& request, HostParcel* reply) 
 
 bool getEdgeGridZone(ITouchscreen& hal, HostParcel& /*request*/, HostParcel* reply) {
     std::string zone;
-    hal.getEdgeGridZone([&zone](const hidl_string& text) { zone.assign(text.c_str(), text.size()); });
+    hal.getEdgeGridZone(
+            [&zone](const hidl_string& text) { zone.assign(text.c_str(), text.size()); });
     reply->writeString(zone);
     return true;
 }
@@ -118,7 +119,8 @@ const Call kCalls[] = {
 // The loader has checked that the registered object implements ITouchscreen.
 bool serve(IBase& service, uint32_t code, HostParcel& request, HostParcel* reply) {
     for (const Call& call : kCalls) {
-        if (call.code == code) return call.handler(static_cast<ITouchscreen&>(service), request, reply);
+        if (call.code == code)
+            return call.handler(static_cast<ITouchscreen&>(service), request, reply);
     }
     return false;
 }

@@ -42,7 +42,8 @@ bool HostService::start(std::string* error) {
 }
 
 std::vector<std::string> HostService::clientEnv() const {
-    return {"HIDL_HWSERVICE_DIR=" + mDir + "/hw", std::string("HIDL_VINTF_MANIFEST=") + MANIFEST_PATH};
+    return {"HIDL_HWSERVICE_DIR=" + mDir + "/hw",
+            std::string("HIDL_VINTF_MANIFEST=") + MANIFEST_PATH};
 }
 
 void HostService::useFromThisProcess() const {

@@ -97,14 +97,14 @@ TEST_F(ServiceDebugTest, ShowsEachNodesTextAndTheGettersAnswer) {
     for (size_t i = 0; i < kNodeCount; ++i) {
         panel_->setFault(static_cast<Node>(i), FaultPoint::kOpenWrite, EROFS);
     }
-    EXPECT_EQ(dump(), header() +
-                              line("double-gesture",
-                                   "proc/gesture_control reads \"disable\\n\"; code 0") +
-                              line("big-palm", "proc/game_mode reads \"0\\n\"; code 0") +
-                              line("edge-inhibition", "proc/panel_direction reads \"0\\n\"; code 0") +
-                              line("pen", "proc/support_pen reads \"0,0\"; code 0") +
-                              line("edge-grid-zone", std::string("proc/edge_grid_zone reads \"") +
-                                                             kZone + "\"; zone \"" + kZone + "\""));
+    EXPECT_EQ(dump(),
+              header() +
+                      line("double-gesture", "proc/gesture_control reads \"disable\\n\"; code 0") +
+                      line("big-palm", "proc/game_mode reads \"0\\n\"; code 0") +
+                      line("edge-inhibition", "proc/panel_direction reads \"0\\n\"; code 0") +
+                      line("pen", "proc/support_pen reads \"0,0\"; code 0") +
+                      line("edge-grid-zone", std::string("proc/edge_grid_zone reads \"") + kZone +
+                                                     "\"; zone \"" + kZone + "\""));
     EXPECT_THAT(service_->process()->err(), Not(HasSubstr("failed to open")));
     panel_->clearFaults();
     for (size_t i = 0; i < kNodeCount; ++i) {
@@ -118,7 +118,8 @@ TEST_F(ServiceDebugTest, NamesTheErrnoOfAMissingNode) {
     panel_->setFault({Node::kGesture, FaultPoint::kText, 0, "enabled\x01\n"});
     panel_->setFault(Node::kGridZone, FaultPoint::kRead, EIO);
     std::string text = dump();
-    EXPECT_THAT(text, HasSubstr(line("big-palm", "proc/game_mode cannot be read: ENOENT; code -2")));
+    EXPECT_THAT(text,
+                HasSubstr(line("big-palm", "proc/game_mode cannot be read: ENOENT; code -2")));
     EXPECT_THAT(text, HasSubstr(line("double-gesture",
                                      "proc/gesture_control reads \"enabled\\x01\\n\"; code 1")));
     EXPECT_THAT(text, HasSubstr(line("edge-grid-zone",

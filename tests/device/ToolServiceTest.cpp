@@ -42,8 +42,8 @@ class ToolServiceTest : public PanelTest {
             command.insert(command.end(), {"--root", dir_});
         }
         command.insert(command.end(), args.begin(), args.end());
-        return runProgram(command, dir_, service_ != nullptr ? service_->clientEnv()
-                                                             : std::vector<std::string>{});
+        return runProgram(command, dir_,
+                          service_ != nullptr ? service_->clientEnv() : std::vector<std::string>{});
     }
 
     std::unique_ptr<HostService> service_;

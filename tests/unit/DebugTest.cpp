@@ -86,9 +86,9 @@ TEST_F(DebugTest, EscapesAndCutsTheTextAtTheGettersLimit) {
     writeNode("game_mode", "9\n");
     unlink(node("panel_direction").c_str());
     std::string text = dump();
-    EXPECT_EQ(lineOf(text, "double-gesture"),
-              node("gesture_control") + " reads \"enable\\x09\\\"\\\\\\x7f" + std::string(10, 'x') +
-                      "\"; code 1");
+    EXPECT_EQ(lineOf(text, "double-gesture"), node("gesture_control") +
+                                                      " reads \"enable\\x09\\\"\\\\\\x7f" +
+                                                      std::string(10, 'x') + "\"; code 1");
     std::string zone = "\"" + std::string(64, 'z') + "\"";
     EXPECT_EQ(lineOf(text, "edge-grid-zone"),
               node("edge_grid_zone") + " reads " + zone + "; zone " + zone);
@@ -98,9 +98,9 @@ TEST_F(DebugTest, EscapesAndCutsTheTextAtTheGettersLimit) {
 }
 
 TEST_F(DebugTest, HelpReplacesTheStateAndAnUnknownOptionIsNamed) {
-    EXPECT_THAT(dump({"--help"}), ::testing::StartsWith(
-                                          "vendor.orvane.hardware.touchscreen@1.0::ITouchscreen "
-                                          "debug [OPTION]\n"));
+    EXPECT_THAT(dump({"--help"}),
+                ::testing::StartsWith("vendor.orvane.hardware.touchscreen@1.0::ITouchscreen "
+                                      "debug [OPTION]\n"));
     EXPECT_EQ(lineOf(dump({"-h"}), "big-palm"), "");
     std::string text = dump({"-x", "--all"});
     EXPECT_THAT(text, ::testing::StartsWith("unknown option \"-x\"; options: -h, --help\n"

@@ -131,8 +131,8 @@ TEST_F(ManifestTest, GetServiceGivesOnlyDeclaredInstancesAsTheirTransportSays) {
     ASSERT_TRUE(service.start(&error)) << error;
     service.useFromThisProcess();
     for (const char* instance : {"default", ""}) {
-        sp<ITouchscreen> hal = *instance != '\0' ? ITouchscreen::getService(instance)
-                                                 : ITouchscreen::getService();
+        sp<ITouchscreen> hal =
+                *instance != '\0' ? ITouchscreen::getService(instance) : ITouchscreen::getService();
         ASSERT_NE(hal, nullptr) << instance;
         EXPECT_TRUE(hal->isRemote());
         EXPECT_TRUE(hal->ping().isOk());
@@ -142,9 +142,10 @@ TEST_F(ManifestTest, GetServiceGivesOnlyDeclaredInstancesAsTheirTransportSays) {
     ASSERT_NE(stub, nullptr);
     EXPECT_FALSE(stub->isRemote());
 
-    useFragments({manifest("<hal><name>vendor.orvane.hardware.touchscreen</name><transport>"
-                        "passthrough</transport><version>1.0</version><interface><name>"
-                        "ITouchscreen</name><instance>default</instance></interface></hal>")});
+    useFragments(
+            {manifest("<hal><name>vendor.orvane.hardware.touchscreen</name><transport>"
+                      "passthrough</transport><version>1.0</version><interface><name>"
+                      "ITouchscreen</name><instance>default</instance></interface></hal>")});
     sp<ITouchscreen> inProcess = ITouchscreen::getService();
     ASSERT_NE(inProcess, nullptr);
     EXPECT_FALSE(inProcess->isRemote());

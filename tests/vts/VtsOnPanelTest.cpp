@@ -130,10 +130,10 @@ class VtsOnPanelTest : public PanelTest {
         const std::string report = dir_ + "/report.json";
         std::vector<std::string> command = commandFor(VTS_PATH);
         command.push_back("--gtest_output=json:" + report);
-        RunResult result = runProgram(command, dir_,
-                                      {std::string("HIDL_PASSTHROUGH_HW_DIR=") + IMPL_DIR,
-                                       "HIDL_HWSERVICE_DIR=" + dir_ + "/hw",
-                                       "HIDL_VINTF_MANIFEST=" + manifest});
+        RunResult result = runProgram(
+                command, dir_,
+                {std::string("HIDL_PASSTHROUGH_HW_DIR=") + IMPL_DIR,
+                 "HIDL_HWSERVICE_DIR=" + dir_ + "/hw", "HIDL_VINTF_MANIFEST=" + manifest});
         EXPECT_EQ(panelTexts(), before) << "the VTS test did not leave the panel as it found it";
         VtsRun vts{result.exitCode, result.out + result.err, {}, {}};
         readReport(fileText(report), &vts);
@@ -168,8 +168,7 @@ class VtsOnPanelTest : public PanelTest {
     // The text of |test|'s failures (a name with a '.' is whole), or in the
     // run's standard output for a skip.
     static bool says(const VtsRun& vts, const std::string& test, const std::string& text) {
-        std::string name =
-                test.find('.') != std::string::npos ? test : kSuite + test + "/0_default";
+        std::string name = test.find('.') != std::string::npos ? test : kSuite + test + "/0_default";
         auto message = vts.messages.find(name);
         if (message != vts.messages.end() && message->second.find(text) != std::string::npos) {
             return true;
@@ -198,14 +197,15 @@ TEST_F(VtsOnPanelTest, AMissingNodeAndNodesThatDoNotTakeWritesFail) {
     VtsRun vts = run({{Node::kBigPalm, FaultPoint::kAbsent, 0, ""},
                       {Node::kEdgeInhibition, FaultPoint::kReadOnly, 0, ""},
                       {Node::kPen, FaultPoint::kText, 0, "0,0"}});
-    Outcomes expected = runOutcomes("passed", {{"GetBigPalmAnswersAState", "failed"},
-                                               {"SetBigPalmReadsBackEachState", "failed"},
-                                               {"SetBigPalmRefusesAStateBeyondTwo", "failed"},
-                                               {"SetBigPalmRefusesAStateBelowZero", "failed"},
-                                               {"SetEdgeInhibitionReadsBackEachState", "failed"},
-                                               {"SetEdgeInhibitionRefusesAStateBeyondThree", "failed"},
-                                               {"SetEdgeInhibitionRefusesAStateBelowZero", "failed"},
-                                               {"SetPenModeReadsBackOffBAndC", "failed"}});
+    Outcomes expected =
+            runOutcomes("passed", {{"GetBigPalmAnswersAState", "failed"},
+                                   {"SetBigPalmReadsBackEachState", "failed"},
+                                   {"SetBigPalmRefusesAStateBeyondTwo", "failed"},
+                                   {"SetBigPalmRefusesAStateBelowZero", "failed"},
+                                   {"SetEdgeInhibitionReadsBackEachState", "failed"},
+                                   {"SetEdgeInhibitionRefusesAStateBeyondThree", "failed"},
+                                   {"SetEdgeInhibitionRefusesAStateBelowZero", "failed"},
+                                   {"SetPenModeReadsBackOffBAndC", "failed"}});
     EXPECT_EQ(vts.outcomes, expected) << vts.output;
     EXPECT_EQ(vts.exitCode, 1);
     EXPECT_TRUE(says(vts, "GetBigPalmAnswersAState",
@@ -247,11 +247,11 @@ TEST_F(VtsOnPanelTest, AnEmptyZoneThatAnEmptyWriteDoesNotClearFails) {
                                    std::string("HIDL_VINTF_MANIFEST=") + MANIFEST_PATH});
     VtsRun vts{result.exitCode, result.out + result.err, {}, {}};
     readReport(fileText(report), &vts);
-    EXPECT_EQ(vts.outcomes, (Outcomes{{kSuite + std::string("SetEdgeGridZoneReadsBack/0_default"),
-                                       "failed"}}))
+    EXPECT_EQ(vts.outcomes,
+              (Outcomes{{kSuite + std::string("SetEdgeGridZoneReadsBack/0_default"), "failed"}}))
             << vts.output;
-    EXPECT_TRUE(says(vts, "SetEdgeGridZoneReadsBack",
-                     "the feature does not read as the test found it"))
+    EXPECT_TRUE(
+            says(vts, "SetEdgeGridZoneReadsBack", "the feature does not read as the test found it"))
             << vts.output;
     EXPECT_EQ(panel_->text(Node::kGridZone), "0,0,0,0");
 }

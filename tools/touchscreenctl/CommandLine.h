@@ -31,7 +31,8 @@ struct Options {
     std::string value;   // as given, for messages
     bool json = false;   // status, get, doctor
     bool write = false;  // doctor
-    std::vector<std::string> debugOptions;  // debug, passed to the HAL as they are
+    // debug's words, passed to the HAL as they are
+    std::vector<std::string> debugOptions;
 };
 
 // The --help text, with the simulated panel's faults in the host build.

@@ -45,8 +45,7 @@ std::string why(const Reading& tool, const Reading& service) {
 
 int showServiceBeside(ITouchscreen& library, ITouchscreen& service, const std::string& instance) {
     int differences = 0;
-    printf("\nthrough the service ITouchscreen/%s, beside what the tool reads:\n",
-           instance.c_str());
+    printf("\nthrough the service ITouchscreen/%s, beside what the tool reads:\n", instance.c_str());
     for (int i = 0; i < kFeatureCount; ++i) {
         Feature feature = static_cast<Feature>(i);
         Reading tool = readFeature(library, feature);

@@ -262,8 +262,8 @@ class TouchscreenHidlTest : public ::testing::TestWithParam<std::string> {
     // up to 63 bytes (64 may be the start of a longer zone).
     void saveZone(std::string* saved) {
         ASSERT_NO_FATAL_FAILURE(getZone(saved));
-        ASSERT_NE(*saved, kZoneFailure) << "getEdgeGridZone gave its failure text: "
-                                        << kUnreadableCauses;
+        ASSERT_NE(*saved, kZoneFailure)
+                << "getEdgeGridZone gave its failure text: " << kUnreadableCauses;
         if (saved->size() >= kZoneReadLimit) {
             GTEST_SKIP() << "the zone is " << saved->size() << " bytes long: the test could not "
                          << "write it back as it found it (at most 63 bytes)";
@@ -278,8 +278,7 @@ class TouchscreenHidlTest : public ::testing::TestWithParam<std::string> {
         ASSERT_TRUE(took) << "setEdgeGridZone(\"" << zone << "\") failed";
         std::string now;
         ASSERT_NO_FATAL_FAILURE(getZone(&now));
-        EXPECT_EQ(now, reads) << "getEdgeGridZone after setEdgeGridZone(\"" << zone << "\")"
-                              << why;
+        EXPECT_EQ(now, reads) << "getEdgeGridZone after setEdgeGridZone(\"" << zone << "\")" << why;
     }
 
     sp<ITouchscreen> touchscreen;
@@ -304,8 +303,7 @@ TEST_P(TouchscreenHidlTest, GetPenModeAnswersAState) {
 TEST_P(TouchscreenHidlTest, GetEdgeGridZoneAnswersAZone) {
     std::string zone;
     ASSERT_NO_FATAL_FAILURE(getZone(&zone));
-    ASSERT_NE(zone, kZoneFailure) << "getEdgeGridZone gave its failure text: "
-                                  << kUnreadableCauses;
+    ASSERT_NE(zone, kZoneFailure) << "getEdgeGridZone gave its failure text: " << kUnreadableCauses;
     EXPECT_LE(zone.size(), kZoneReadLimit);
 }
 
@@ -360,8 +358,8 @@ TEST_P(TouchscreenHidlTest, SetPenModeReadsBackOffBAndC) {
         SCOPED_TRACE(pen.what);
         Return<bool> ret = touchscreen->setPenMode(pen.enable, pen.type);
         ASSERT_TRUE(ret.isOk()) << "setPenMode: the call failed in transport";
-        EXPECT_TRUE(guard.took(ret)) << "setPenMode(" << pen.enable << ", " << pen.type
-                                     << ") failed";
+        EXPECT_TRUE(guard.took(ret))
+                << "setPenMode(" << pen.enable << ", " << pen.type << ") failed";
         int32_t now = 0;
         ASSERT_NO_FATAL_FAILURE(getState(kPenMode, &now));
         EXPECT_EQ(now, pen.reads);
