@@ -45,16 +45,15 @@ class PipeSignalHeld {
 };
 
 // Waits until |fd| takes data; 0 or the errno that says it never will.
-int waitWritable(int fd, int timeoutMs) {
-    pollfd entry = {fd, POLLOUT, 0};
+int waitWritable(pollfd* entry, int timeoutMs) {
     int ready = 0;
     do {
-        ready = poll(&entry, 1, timeoutMs);
+        ready = poll(entry, 1, timeoutMs);
     } while (ready < 0 && errno == EINTR);
     if (ready < 0) return errno;
     if (ready == 0) return ETIMEDOUT;
-    if ((entry.revents & POLLNVAL) != 0) return EBADF;
-    if ((entry.revents & POLLERR) != 0) return EPIPE;
+    if ((entry->revents & POLLNVAL) != 0) return EBADF;
+    if ((entry->revents & POLLERR) != 0) return EPIPE;
     return 0;
 }
 
@@ -64,7 +63,8 @@ int writeDebugText(int fd, const std::string& text, int timeoutMs) {
     PipeSignalHeld held;
     size_t done = 0;
     while (done < text.size()) {
-        int err = waitWritable(fd, timeoutMs);
+        pollfd entry = {fd, POLLOUT, 0};
+        int err = waitWritable(&entry, timeoutMs);
         if (err != 0) return err;
         // A pipe with room takes up to PIPE_BUF bytes without blocking,
         // whatever the descriptor's flags.

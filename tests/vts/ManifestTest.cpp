@@ -155,4 +155,22 @@ TEST_F(ManifestTest, GetServiceGivesOnlyDeclaredInstancesAsTheirTransportSays) {
     unsetenv("HIDL_HWSERVICE_DIR");
 }
 
+// What the VTS test ends a test on: the service gone, a call fails in
+// transport rather than answering.
+TEST_F(ManifestTest, ACallToAServiceThatDiedFailsInTransport) {
+    setenv("HIDL_VINTF_MANIFEST", MANIFEST_PATH, 1);
+    HostService service(dir_);
+    std::string error;
+    ASSERT_TRUE(service.start(&error)) << error;
+    service.useFromThisProcess();
+    sp<ITouchscreen> hal = ITouchscreen::getService();
+    ASSERT_NE(hal, nullptr);
+    EXPECT_TRUE(hal->getBigPalm().isOk());
+    service.process()->terminate();
+    EXPECT_FALSE(hal->getBigPalm().isOk());
+    EXPECT_FALSE(hal->setBigPalm(1).isOk());
+    EXPECT_FALSE(hal->getEdgeGridZone([](const auto&) { ADD_FAILURE() << "called back"; }).isOk());
+    unsetenv("HIDL_HWSERVICE_DIR");
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "Commands.h"
 #include "Escape.h"
+#include "ServiceConnection.h"
 
 namespace touchscreenctl {
 
@@ -43,13 +45,20 @@ std::string why(const Reading& tool, const Reading& service) {
 
 }  // namespace
 
-int showServiceBeside(ITouchscreen& library, ITouchscreen& service, const std::string& instance) {
+int showServiceBeside(ITouchscreen& library, const std::string& instance) {
+    std::string error;
+    ::android::sp<ITouchscreen> service = connectService(instance, &error);
+    if (service == nullptr) {
+        (void)fflush(stdout);
+        fail(error);
+        return 1;
+    }
     int differences = 0;
     printf("\nthrough the service ITouchscreen/%s, beside what the tool reads:\n", instance.c_str());
     for (int i = 0; i < kFeatureCount; ++i) {
         Feature feature = static_cast<Feature>(i);
         Reading tool = readFeature(library, feature);
-        Reading served = servedReading(service, feature);
+        Reading served = servedReading(*service, feature);
         printf("  %s: tool %s, service %s\n", featureName(feature), answer(tool).c_str(),
                answer(served).c_str());
         if (!same(tool, served)) {

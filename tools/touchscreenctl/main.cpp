@@ -141,14 +141,7 @@ int runThroughService(const Options& options) {
 int runDoctorBeside(ITouchscreen& library, const Options& options) {
     int status = touchscreenctl::runCommand(library, options);
     if (!options.service || options.json) return status;
-    std::string error;
-    sp<ITouchscreen> service = touchscreenctl::connectService(options.instance, &error);
-    if (service == nullptr) {
-        (void)fflush(stdout);
-        fail(error);
-        return kExitFailure;
-    }
-    int beside = touchscreenctl::showServiceBeside(library, *service, options.instance);
+    int beside = touchscreenctl::showServiceBeside(library, options.instance);
     return status != 0 ? status : beside;
 }
 
