@@ -17,6 +17,7 @@ LINK_FLAGS="-fuse-ld=lld -Wl,--no-undefined-version"
 TARGETS=(
     touchscreen_impl
     node_access_test integer_features_test pen_and_grid_zone_test lifecycle_test dlopen_test
+    debug_test
 )
 
 install_packages "${BASE_PACKAGES[@]}" "${DEVICE_FLAGS_PACKAGES[@]}"

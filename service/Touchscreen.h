@@ -8,7 +8,9 @@
 
 namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
+using ::android::hardware::hidl_handle;
 using ::android::hardware::hidl_string;
+using ::android::hardware::hidl_vec;
 using ::android::hardware::Return;
 using ::android::hardware::Void;
 
@@ -30,6 +32,12 @@ struct __attribute__((visibility("default"))) Touchscreen : public ITouchscreen 
     Return<int32_t> getPenMode() override;
     Return<bool> setEdgeGridZone(const hidl_string& zone) override;
     Return<void> getEdgeGridZone(getEdgeGridZone_cb _hidl_cb) override;
+
+    // What `lshal debug` and a bug report show: each feature's node, its text
+    // as read now and what the getter makes of it. Writes to no node; the
+    // first descriptor of |fd| gets the text, and a descriptor that cannot
+    // take it ends the call without harm to the service.
+    Return<void> debug(const hidl_handle& fd, const hidl_vec<hidl_string>& options) override;
 
     // The most recently constructed instance, made on first use. Takes no
     // reference: obtain it from one thread before calls arrive.

@@ -5,6 +5,7 @@
 
 #include <android/hidl/base/1.0/IBase.h>
 #include <dlfcn.h>
+#include <hidl/HostTransport.h>
 #include <hidl/LegacySupport.h>
 #include <log/log.h>
 
@@ -115,6 +116,7 @@ status_t registerPassthroughServiceImplementation(const std::string& interfaceNa
     // As the platform's: the object not had, for whatever reason, is EXIT_FAILURE.
     if (service == nullptr) return EXIT_FAILURE;
     std::lock_guard<std::mutex> hold(gRegistryLock);
+    if (!serveHostService(interfaceName, serviceName, service)) return UNKNOWN_ERROR;
     gRegistry[interfaceName + "/" + serviceName] = service;
     ALOGI("registered %s/%s", interfaceName.c_str(), serviceName.c_str());
     return OK;

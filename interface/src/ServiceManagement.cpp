@@ -5,6 +5,7 @@
 #define LOG_TAG "HidlServiceManagement"
 
 #include <dirent.h>
+#include <hidl/HostTransport.h>
 #include <hidl/ServiceManagement.h>
 #include <log/log.h>
 #include <sys/stat.h>
@@ -108,8 +109,15 @@ bool isHidl(const Element& hal) {
     return value == "\"hidl\"" || value == "'hidl'";
 }
 
-// "pkg@1.2::IFoo/default" for each instance that |hal| declares.
-void addDeclared(const Element& hal, std::vector<std::string>* declared) {
+// An instance the manifest declares, "pkg@1.2::IFoo/default", and how it is
+// reached: "hwbinder" (the default) or "passthrough".
+struct Declared {
+    std::string name;
+    std::string transport;
+};
+
+// Each instance that |hal| declares.
+void addDeclared(const Element& hal, std::vector<Declared>* declared) {
     std::string rest = hal.content;
     std::vector<Element> interfaces = elements(rest, "interface");
     const std::string interfaceEnd = "</interface>";
@@ -120,22 +128,27 @@ void addDeclared(const Element& hal, std::vector<std::string>* declared) {
     }
     std::vector<std::string> names = texts(rest, "name");
     if (names.empty()) return;
+    std::vector<std::string> transports = texts(rest, "transport");
+    const std::string transport = transports.empty() ? "hwbinder" : transports[0];
     for (const std::string& version : texts(rest, "version")) {
         for (const Element& interface : interfaces) {
             std::vector<std::string> interfaceNames = texts(interface.content, "name");
             if (interfaceNames.empty()) continue;
             for (const std::string& instance : texts(interface.content, "instance")) {
-                declared->push_back(names[0] + "@" + version + "::" + interfaceNames[0] + "/" +
-                                    instance);
+                declared->push_back(
+                        {names[0] + "@" + version + "::" + interfaceNames[0] + "/" + instance,
+                         transport});
             }
         }
     }
     // The short form: <fqname>@1.0::IFoo/default</fqname>.
-    for (const std::string& fqname : texts(rest, "fqname")) declared->push_back(names[0] + fqname);
+    for (const std::string& fqname : texts(rest, "fqname")) {
+        declared->push_back({names[0] + fqname, transport});
+    }
 }
 
-std::vector<std::string> declaredInstances() {
-    std::vector<std::string> declared;
+std::vector<Declared> declaredInstances() {
+    std::vector<Declared> declared;
     for (const std::string& file : manifestFiles(manifestPath())) {
         std::ifstream in(file);
         std::stringstream text;
@@ -178,17 +191,28 @@ bool serves(const FqInstance& declared, const FqInstance& asked) {
            declared.minor >= asked.minor && declared.interfaceName == asked.interfaceName;
 }
 
+// The declarations of |descriptor|'s instances; |instance| empty for all.
+std::vector<std::pair<std::string, std::string>> declaredFor(const std::string& descriptor,
+                                                             const std::string& instance) {
+    FqInstance asked;
+    if (!parse(descriptor, &asked)) return {};
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const Declared& entry : declaredInstances()) {
+        FqInstance declared;
+        if (parse(entry.name, &declared) && !declared.instance.empty() && serves(declared, asked) &&
+            (instance.empty() || declared.instance == instance)) {
+            found.emplace_back(declared.instance, entry.transport);
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 std::vector<std::string> getAllHalInstanceNames(const std::string& descriptor) {
-    FqInstance asked;
-    if (!parse(descriptor, &asked)) return {};
     std::vector<std::string> instances;
-    for (const std::string& text : declaredInstances()) {
-        FqInstance declared;
-        if (parse(text, &declared) && !declared.instance.empty() && serves(declared, asked)) {
-            instances.push_back(declared.instance);
-        }
+    for (const auto& [instance, transport] : declaredFor(descriptor, "")) {
+        instances.push_back(instance);
     }
     std::sort(instances.begin(), instances.end());
     instances.erase(std::unique(instances.begin(), instances.end()), instances.end());
@@ -197,15 +221,19 @@ std::vector<std::string> getAllHalInstanceNames(const std::string& descriptor) {
 
 namespace details {
 
+// As the platform's: a stub, and an instance the manifest declares
+// passthrough, is loaded into the caller; a hwbinder one is the service's,
+// reached in its own process.
 sp<IBase> getRawServiceInternal(const std::string& descriptor, const std::string& instance,
                                 FetchCall callFetch, bool getStub) {
     if (!getStub) {
-        std::vector<std::string> declared = getAllHalInstanceNames(descriptor);
-        if (std::find(declared.begin(), declared.end(), instance) == declared.end()) {
+        auto declared = declaredFor(descriptor, instance);
+        if (declared.empty()) {
             ALOGE("getService: %s/%s is not declared in the VINTF manifest at %s",
                   descriptor.c_str(), instance.c_str(), manifestPath().c_str());
             return nullptr;
         }
+        if (declared[0].second != "passthrough") return connectHostService(descriptor, instance);
     }
     status_t status = OK;
     return getPassthroughServiceImplementation(descriptor, descriptor, callFetch, instance, &status);

@@ -1,8 +1,11 @@
 // Host stand-in for the generated interface library: the base operations as
 // every in-process ITouchscreen answers them, and the instances the service
-// manager hands out.
+// manager hands out: the object itself, or a proxy to the service's process.
+#include <hidl/HostTransport.h>
 #include <hidl/ServiceManagement.h>
 #include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
+
+#include "TouchscreenCalls.h"
 
 namespace vendor::orvane::hardware::touchscreen::V1_0 {
 
@@ -17,9 +20,23 @@ using ::android::hidl::base::V1_0::IBase;
 
 const char* ITouchscreen::descriptor = "vendor.orvane.hardware.touchscreen@1.0::ITouchscreen";
 
+namespace {
+
+// As the generated library does when it is loaded: a service process that
+// registers an ITouchscreen can then serve it.
+const bool kStubRegistered = (registerTouchscreenStub(), true);
+
+}  // namespace
+
 sp<ITouchscreen> ITouchscreen::getService(const std::string& serviceName, bool getStub) {
+    (void)kStubRegistered;
     sp<IBase> service = ::android::hardware::details::getRawServiceInternal(
             descriptor, serviceName, ::android::hardware::details::callFetch<ITouchscreen>, getStub);
+    if (service == nullptr) return nullptr;
+    if (service->isRemote()) {
+        return makeTouchscreenProxy(
+                static_cast<::android::hardware::details::BpHwBase*>(service.get()));
+    }
     // The loader has checked that the object implements this interface.
     return static_cast<ITouchscreen*>(service.get());
 }

@@ -1,6 +1,7 @@
 #include "ServiceProcess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +13,8 @@
 #include "ChildProcess.h"
 
 ServiceProcess::ServiceProcess(const std::vector<std::string>& argv,
-                               const std::vector<std::string>& env, const std::string& cwd) {
+                               const std::vector<std::string>& env, const std::string& cwd,
+                               std::optional<uid_t> user) {
     char errPath[] = "/tmp/touchscreen-service-err-XXXXXX";
     int errFd = mkstemp(errPath);
     mErrPath = errPath;
@@ -22,6 +24,9 @@ ServiceProcess::ServiceProcess(const std::vector<std::string>& argv,
         dup2(nullFd, STDIN_FILENO);
         dup2(nullFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
+        if (user && (setgroups(0, nullptr) != 0 || setgid(*user) != 0 || setuid(*user) != 0)) {
+            _exit(126);
+        }
         if (chdir(cwd.c_str()) != 0) _exit(126);
     });
     close(errFd);

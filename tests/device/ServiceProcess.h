@@ -12,9 +12,10 @@
 class ServiceProcess {
   public:
     // |argv| (argv[0] a path) with |env| ("NAME=value") added to this
-    // process's environment; started in |cwd|.
+    // process's environment; started in |cwd|, as the user and group |user|
+    // when given (from root), as a device's init starts a service as system.
     ServiceProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   const std::string& cwd);
+                   const std::string& cwd, std::optional<uid_t> user = std::nullopt);
     ~ServiceProcess();
     ServiceProcess(const ServiceProcess&) = delete;
     ServiceProcess& operator=(const ServiceProcess&) = delete;

@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "HostService.h"
+
 namespace {
 
+using ::android::sp;
 using ::android::hardware::getAllHalInstanceNames;
 using ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen;
 
@@ -117,18 +120,57 @@ TEST_F(ManifestTest, ReadsTheDevicesFragmentAsOneFile) {
     EXPECT_EQ(getAllHalInstanceNames(ITouchscreen::descriptor), std::vector<std::string>{});
 }
 
-TEST_F(ManifestTest, GetServiceGivesOnlyDeclaredInstances) {
+// A hwbinder instance is the service's, reached in its own process; one
+// declared passthrough, and a stub, is the library loaded into the caller.
+TEST_F(ManifestTest, GetServiceGivesOnlyDeclaredInstancesAsTheirTransportSays) {
     setenv("HIDL_PASSTHROUGH_HW_DIR", IMPL_DIR, 1);
     setenv("HIDL_VINTF_MANIFEST", MANIFEST_PATH, 1);
-    EXPECT_NE(ITouchscreen::getService(), nullptr);
-    EXPECT_NE(ITouchscreen::getService("default"), nullptr);
+    EXPECT_EQ(ITouchscreen::getService(), nullptr) << "no service runs";
+    HostService service(dir_);
+    std::string error;
+    ASSERT_TRUE(service.start(&error)) << error;
+    service.useFromThisProcess();
+    for (const char* instance : {"default", ""}) {
+        sp<ITouchscreen> hal =
+                *instance != '\0' ? ITouchscreen::getService(instance) : ITouchscreen::getService();
+        ASSERT_NE(hal, nullptr) << instance;
+        EXPECT_TRUE(hal->isRemote());
+        EXPECT_TRUE(hal->ping().isOk());
+    }
     EXPECT_EQ(ITouchscreen::getService("secondary"), nullptr);
-    // A stub is the implementation itself, declared or not.
-    EXPECT_NE(ITouchscreen::getService("secondary", true), nullptr);
+    sp<ITouchscreen> stub = ITouchscreen::getService("secondary", true);
+    ASSERT_NE(stub, nullptr);
+    EXPECT_FALSE(stub->isRemote());
 
+    useFragments(
+            {manifest("<hal><name>vendor.orvane.hardware.touchscreen</name><transport>"
+                      "passthrough</transport><version>1.0</version><interface><name>"
+                      "ITouchscreen</name><instance>default</instance></interface></hal>")});
+    sp<ITouchscreen> inProcess = ITouchscreen::getService();
+    ASSERT_NE(inProcess, nullptr);
+    EXPECT_FALSE(inProcess->isRemote());
     setenv("HIDL_PASSTHROUGH_HW_DIR", dir_.c_str(), 1);
-    EXPECT_EQ(ITouchscreen::getService(), nullptr) << "declared, but there is no library";
+    EXPECT_EQ(ITouchscreen::getService(), nullptr) << "declared passthrough, but no library";
     unsetenv("HIDL_PASSTHROUGH_HW_DIR");
+    unsetenv("HIDL_HWSERVICE_DIR");
+}
+
+// What the VTS test ends a test on: the service gone, a call fails in
+// transport rather than answering.
+TEST_F(ManifestTest, ACallToAServiceThatDiedFailsInTransport) {
+    setenv("HIDL_VINTF_MANIFEST", MANIFEST_PATH, 1);
+    HostService service(dir_);
+    std::string error;
+    ASSERT_TRUE(service.start(&error)) << error;
+    service.useFromThisProcess();
+    sp<ITouchscreen> hal = ITouchscreen::getService();
+    ASSERT_NE(hal, nullptr);
+    EXPECT_TRUE(hal->getBigPalm().isOk());
+    service.process()->terminate();
+    EXPECT_FALSE(hal->getBigPalm().isOk());
+    EXPECT_FALSE(hal->setBigPalm(1).isOk());
+    EXPECT_FALSE(hal->getEdgeGridZone([](const auto&) { ADD_FAILURE() << "called back"; }).isOk());
+    unsetenv("HIDL_HWSERVICE_DIR");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// The VTS test binary run whole, as a device engineer runs it, in the
-// simulated panel's directory so that the library's node paths reach the
-// panel, with the device's own VINTF manifest fragment declaring the
-// instances. Each run's outcome is read from its JSON report, test by test,
-// and the panel's texts must be as the run found them, whatever failed.
+// The VTS test binary run whole, as a device engineer runs it, against the
+// service running in the simulated panel's directory so that the library's
+// node paths reach the panel, with the device's own VINTF manifest fragment
+// declaring the instances; each call goes to the service's process over the
+// host's hwbinder stand-in. Each run's outcome is read from its JSON report,
+// test by test, and the panel's texts must be as the run found them,
+// whatever failed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "HostService.h"
 #include "PanelFixture.h"
 
 namespace {
@@ -25,16 +28,32 @@ using ::touchpanel::Node;
 using Outcomes = std::map<std::string, std::string>;  // test name -> passed, failed, skipped
 
 const char kSuite[] = "PerInstance/TouchscreenHidlTest.";
-// A zone the device had set before the run: an empty one cannot be written back.
+const char kDeclared[] = "TouchscreenHalDeclaredTest.AnInstanceIsDeclaredAndReachable";
+// A zone the device had set before the run, which the tests but one set
+// first: the panel's own empty zone cannot be written back (below).
 const char kDeviceZone[] = "0,0,1080,2400";
+// The simulated panel is a FUSE file system, whose kernel client answers an
+// empty write itself: the driver's empty write that clears the zone never
+// reaches it, so this test fails on it as on a driver that keeps the zone.
+const char kClears[] = "SetEdgeGridZoneClearsWithAnEmptyWrite";
 
 const std::vector<std::string> kTests = {
-        "GetDoubleGestureAnswersAState",       "GetBigPalmAnswersAState",
-        "GetEdgeInhibitionAnswersAState",      "GetPenModeAnswersAState",
-        "GetEdgeGridZoneAnswersAZone",         "SetDoubleGestureReadsBackOnAndOff",
-        "SetBigPalmReadsBackEachState",        "SetBigPalmRefusesAStateBeyondTwo",
-        "SetEdgeInhibitionReadsBackEachState", "SetEdgeInhibitionRefusesAStateBeyondThree",
-        "SetPenModeReadsBackOffBAndC",         "SetEdgeGridZoneReadsBack",
+        "GetDoubleGestureAnswersAState",
+        "GetBigPalmAnswersAState",
+        "GetEdgeInhibitionAnswersAState",
+        "GetPenModeAnswersAState",
+        "GetEdgeGridZoneAnswersAZone",
+        "SetDoubleGestureReadsBackOnAndOff",
+        "SetBigPalmReadsBackEachState",
+        "SetBigPalmRefusesAStateBeyondTwo",
+        "SetBigPalmRefusesAStateBelowZero",
+        "SetEdgeInhibitionReadsBackEachState",
+        "SetEdgeInhibitionRefusesAStateBeyondThree",
+        "SetEdgeInhibitionRefusesAStateBelowZero",
+        "SetPenModeReadsBackOffBAndC",
+        "SetEdgeGridZoneReadsBack",
+        "SetEdgeGridZoneReadsBackTheFirst64Bytes",
+        kClears,
 };
 
 // Every test of instance |instance| ("0_default") with |outcome|, but those
@@ -49,6 +68,31 @@ Outcomes outcomesFor(const std::string& instance, const std::string& outcome,
     return outcomes;
 }
 
+// The outcomes of a run against one instance, the declaration test's with them.
+Outcomes runOutcomes(const std::string& outcome, Outcomes others = {},
+                     const std::string& declared = "passed") {
+    others.emplace(kClears, "failed");
+    Outcomes outcomes = outcomesFor("0_default", outcome, others);
+    outcomes[kDeclared] = declared;
+    return outcomes;
+}
+
+std::string manifestWith(const std::string& transport, const std::string& instances) {
+    return "<manifest version=\"1.0\" type=\"device\">\n"
+           "    <hal format=\"hidl\">\n"
+           "        <name>vendor.orvane.hardware.touchscreen</name>\n"
+           "        <transport>" +
+           transport +
+           "</transport>\n"
+           "        <version>1.0</version>\n"
+           "        <interface>\n"
+           "            <name>ITouchscreen</name>\n" +
+           instances +
+           "        </interface>\n"
+           "    </hal>\n"
+           "</manifest>\n";
+}
+
 struct VtsRun {
     int exitCode = -1;
     std::string output;  // standard output and error, for the failure message
@@ -58,6 +102,14 @@ struct VtsRun {
 
 class VtsOnPanelTest : public PanelTest {
   protected:
+    void SetUp() override {
+        PanelTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        std::string error;
+        service_ = std::make_unique<HostService>(dir_);
+        ASSERT_TRUE(service_->start(&error)) << error;
+    }
+
     // The truth of every node, without the faults that may hide it.
     std::vector<std::string> panelTexts() {
         panel_->clearFaults();
@@ -78,14 +130,21 @@ class VtsOnPanelTest : public PanelTest {
         const std::string report = dir_ + "/report.json";
         std::vector<std::string> command = commandFor(VTS_PATH);
         command.push_back("--gtest_output=json:" + report);
-        RunResult result = runProgram(command, dir_,
-                                      {std::string("HIDL_PASSTHROUGH_HW_DIR=") + IMPL_DIR,
-                                       "HIDL_VINTF_MANIFEST=" + manifest});
+        RunResult result = runProgram(
+                command, dir_,
+                {std::string("HIDL_PASSTHROUGH_HW_DIR=") + IMPL_DIR,
+                 "HIDL_HWSERVICE_DIR=" + dir_ + "/hw", "HIDL_VINTF_MANIFEST=" + manifest});
         EXPECT_EQ(panelTexts(), before) << "the VTS test did not leave the panel as it found it";
         VtsRun vts{result.exitCode, result.out + result.err, {}, {}};
         readReport(fileText(report), &vts);
         unlink(report.c_str());
         return vts;
+    }
+
+    VtsRun runWithManifest(const std::string& text) {
+        const std::string manifest = dir_ + "/manifest.xml";
+        std::ofstream(manifest, std::ios::trunc) << text;
+        return run({}, manifest);
     }
 
     static void readReport(const std::string& text, VtsRun* vts) {
@@ -106,47 +165,58 @@ class VtsOnPanelTest : public PanelTest {
         }
     }
 
-    // The text of |test|'s failures, in the run's standard output for a skip.
+    // The text of |test|'s failures (a name with a '.' is whole), or in the
+    // run's standard output for a skip.
     static bool says(const VtsRun& vts, const std::string& test, const std::string& text) {
-        std::string name = kSuite + test + "/0_default";
+        std::string name = test.find('.') != std::string::npos ? test : kSuite + test + "/0_default";
         auto message = vts.messages.find(name);
         if (message != vts.messages.end() && message->second.find(text) != std::string::npos) {
             return true;
         }
         return vts.output.find(text) != std::string::npos;
     }
+
+    std::unique_ptr<HostService> service_;
 };
 
-TEST_F(VtsOnPanelTest, EveryTestPassesOnAHealthyPanel) {
+TEST_F(VtsOnPanelTest, EveryTestPassesOnAHealthyPanelButTheEmptyWrite) {
     ASSERT_NO_FATAL_FAILURE(setZone(kDeviceZone));
     VtsRun vts = run({});
-    EXPECT_EQ(vts.outcomes, outcomesFor("0_default", "passed")) << vts.output;
-    EXPECT_EQ(vts.exitCode, 0);
+    EXPECT_EQ(vts.outcomes, runOutcomes("passed")) << vts.output;
+    EXPECT_EQ(vts.exitCode, 1);
+    EXPECT_TRUE(says(vts, kClears, "the driver must take an empty write as clearing the zone"))
+            << vts.output;
 }
 
 // A driver without the big-palm node, an edge-inhibition node that refuses
 // writes (mode 0444, EACCES) and a pen node that takes writes but reads back
-// one text; the zone is empty, as a driver may start it.
-TEST_F(VtsOnPanelTest, AMissingNodeSkipsAndNodesThatDoNotTakeWritesFail) {
+// one text: every feature is required, and a refusal counts only once the
+// feature took a valid value.
+TEST_F(VtsOnPanelTest, AMissingNodeAndNodesThatDoNotTakeWritesFail) {
+    ASSERT_NO_FATAL_FAILURE(setZone(kDeviceZone));
     VtsRun vts = run({{Node::kBigPalm, FaultPoint::kAbsent, 0, ""},
                       {Node::kEdgeInhibition, FaultPoint::kReadOnly, 0, ""},
                       {Node::kPen, FaultPoint::kText, 0, "0,0"}});
-    Outcomes expected = outcomesFor("0_default", "passed",
-                                    {{"GetBigPalmAnswersAState", "skipped"},
-                                     {"SetBigPalmReadsBackEachState", "skipped"},
-                                     {"SetBigPalmRefusesAStateBeyondTwo", "skipped"},
-                                     {"SetEdgeInhibitionReadsBackEachState", "failed"},
-                                     {"SetPenModeReadsBackOffBAndC", "failed"},
-                                     {"SetEdgeGridZoneReadsBack", "skipped"}});
+    Outcomes expected =
+            runOutcomes("passed", {{"GetBigPalmAnswersAState", "failed"},
+                                   {"SetBigPalmReadsBackEachState", "failed"},
+                                   {"SetBigPalmRefusesAStateBeyondTwo", "failed"},
+                                   {"SetBigPalmRefusesAStateBelowZero", "failed"},
+                                   {"SetEdgeInhibitionReadsBackEachState", "failed"},
+                                   {"SetEdgeInhibitionRefusesAStateBeyondThree", "failed"},
+                                   {"SetEdgeInhibitionRefusesAStateBelowZero", "failed"},
+                                   {"SetPenModeReadsBackOffBAndC", "failed"}});
     EXPECT_EQ(vts.outcomes, expected) << vts.output;
     EXPECT_EQ(vts.exitCode, 1);
     EXPECT_TRUE(says(vts, "GetBigPalmAnswersAState",
-                     "getBigPalm answered that its node cannot be read, while other features "
-                     "answer: the device does not expose this feature"))
+                     "getBigPalm answered -2: the service cannot read its node: the node's owner "
+                     "or mode"))
             << vts.output;
     EXPECT_TRUE(says(vts, "SetEdgeInhibitionReadsBackEachState", "setEdgeInhibition(0) failed"))
             << vts.output;
-    EXPECT_TRUE(says(vts, "SetEdgeGridZoneReadsBack", "the zone is 0 bytes long")) << vts.output;
+    EXPECT_TRUE(says(vts, "SetEdgeInhibitionRefusesAStateBeyondThree",
+                     "setEdgeInhibition(0), the state it had, failed: the node takes no write"))
+            << vts.output;
 }
 
 // Every node unreadable to the service, as when SELinux denies its domain.
@@ -157,40 +227,70 @@ TEST_F(VtsOnPanelTest, EveryTestFailsWhenNoNodeCanBeReached) {
         faults.push_back({static_cast<Node>(i), FaultPoint::kInaccessible, 0, ""});
     }
     VtsRun vts = run(faults);
-    EXPECT_EQ(vts.outcomes, outcomesFor("0_default", "failed")) << vts.output;
+    EXPECT_EQ(vts.outcomes, runOutcomes("failed")) << vts.output;
     EXPECT_EQ(vts.exitCode, 1);
-    EXPECT_TRUE(says(vts, "GetBigPalmAnswersAState", "the service cannot reach the driver's nodes"))
+    EXPECT_TRUE(says(vts, "GetEdgeGridZoneAnswersAZone", "getEdgeGridZone gave its failure text"))
             << vts.output;
 }
 
-// The instances are the manifest's: each one declared is tested, and a
-// manifest without the HAL leaves nothing to test.
+// From a fresh driver's empty zone the test puts the zone back with an empty
+// write, which the panel never gets: the test says so, and the panel keeps
+// the test's zone, as a driver that does not clear would.
+TEST_F(VtsOnPanelTest, AnEmptyZoneThatAnEmptyWriteDoesNotClearFails) {
+    ASSERT_EQ(panel_->text(Node::kGridZone), "");
+    const std::string report = dir_ + "/report.json";
+    std::vector<std::string> command = commandFor(VTS_PATH);
+    command.push_back("--gtest_filter=*SetEdgeGridZoneReadsBack/*");
+    command.push_back("--gtest_output=json:" + report);
+    RunResult result = runProgram(command, dir_,
+                                  {"HIDL_HWSERVICE_DIR=" + dir_ + "/hw",
+                                   std::string("HIDL_VINTF_MANIFEST=") + MANIFEST_PATH});
+    VtsRun vts{result.exitCode, result.out + result.err, {}, {}};
+    readReport(fileText(report), &vts);
+    EXPECT_EQ(vts.outcomes,
+              (Outcomes{{kSuite + std::string("SetEdgeGridZoneReadsBack/0_default"), "failed"}}))
+            << vts.output;
+    EXPECT_TRUE(
+            says(vts, "SetEdgeGridZoneReadsBack", "the feature does not read as the test found it"))
+            << vts.output;
+    EXPECT_EQ(panel_->text(Node::kGridZone), "0,0,0,0");
+}
+
+// The instances are the manifest's: each one declared is tested, one that no
+// service serves fails, and a manifest without the HAL fails the plain test.
 TEST_F(VtsOnPanelTest, TestsEachInstanceTheManifestDeclares) {
     ASSERT_NO_FATAL_FAILURE(setZone(kDeviceZone));
-    const std::string manifest = dir_ + "/manifest.xml";
-    std::ofstream(manifest) << "<manifest version=\"1.0\" type=\"device\">\n"
-                               "    <hal format=\"hidl\">\n"
-                               "        <name>vendor.orvane.hardware.touchscreen</name>\n"
-                               "        <transport>hwbinder</transport>\n"
-                               "        <version>1.0</version>\n"
-                               "        <interface>\n"
-                               "            <name>ITouchscreen</name>\n"
-                               "            <instance>default</instance>\n"
-                               "            <instance>secondary</instance>\n"
-                               "        </interface>\n"
-                               "    </hal>\n"
-                               "</manifest>\n";
-    VtsRun vts = run({}, manifest);
-    Outcomes expected = outcomesFor("0_default", "passed");
-    Outcomes secondary = outcomesFor("1_secondary", "passed");
+    VtsRun vts = runWithManifest(manifestWith(
+            "hwbinder", "<instance>default</instance><instance>secondary</instance>\n"));
+    Outcomes expected = runOutcomes("passed", {}, "failed");
+    Outcomes secondary = outcomesFor("1_secondary", "failed");
     expected.insert(secondary.begin(), secondary.end());
     EXPECT_EQ(vts.outcomes, expected) << vts.output;
-    EXPECT_EQ(vts.exitCode, 0);
+    EXPECT_EQ(vts.exitCode, 1);
+    EXPECT_TRUE(says(vts, kDeclared, "ITouchscreen/secondary is declared but cannot be reached"))
+            << vts.output;
 
-    std::ofstream(manifest, std::ios::trunc) << "<manifest version=\"1.0\" type=\"device\"/>\n";
-    vts = run({}, manifest);
-    EXPECT_EQ(vts.outcomes, Outcomes()) << vts.output;
-    EXPECT_EQ(vts.exitCode, 0);
+    vts = runWithManifest("<manifest version=\"1.0\" type=\"device\"/>\n");
+    EXPECT_EQ(vts.outcomes, (Outcomes{{kDeclared, "failed"}})) << vts.output;
+    EXPECT_EQ(vts.exitCode, 1);
+    EXPECT_TRUE(says(vts, kDeclared,
+                     "look at the manifest fragment "
+                     "vendor.orvane.hardware.touchscreen@1.0-service.xml"))
+            << vts.output;
+    EXPECT_TRUE(says(vts, kDeclared, "hal_client_domain(<the caller's domain>, hal_touchscreen)"))
+            << vts.output;
+}
+
+// Declared passthrough, the HAL runs in the test's own process, past
+// hwbinder and SELinux: every test of the instance fails in SetUp.
+TEST_F(VtsOnPanelTest, APassthroughInstanceFails) {
+    ASSERT_NO_FATAL_FAILURE(setZone(kDeviceZone));
+    VtsRun vts = runWithManifest(manifestWith("passthrough", "<instance>default</instance>\n"));
+    Outcomes expected = outcomesFor("0_default", "failed");
+    expected[kDeclared] = "passed";
+    EXPECT_EQ(vts.outcomes, expected) << vts.output;
+    EXPECT_EQ(vts.exitCode, 1);
+    EXPECT_TRUE(says(vts, "GetBigPalmAnswersAState", "declares it passthrough")) << vts.output;
 }
 
 }  // namespace

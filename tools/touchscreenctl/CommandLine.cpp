@@ -6,9 +6,10 @@ namespace touchscreenctl {
 
 namespace {
 
-constexpr char kCommands[] = "status, get FEATURE, set FEATURE VALUE, doctor";
+constexpr char kCommands[] = "status, get FEATURE, set FEATURE VALUE, doctor, debug [OPTION...]";
 constexpr char kToolOptions[] =
-        "--library PATH, --root DIR, --simulate, --fault FAULT, -q, -v, --version, --help";
+        "--library PATH, --root DIR, --simulate, --fault FAULT, --service [INSTANCE], -q, -v, "
+        "--version, --help";
 #ifdef TOUCHSCREENCTL_NO_SIMULATOR
 constexpr char kHostOnly[] = " needs the simulated panel, which only the host build has";
 #endif
@@ -129,6 +130,7 @@ constexpr CommandInfo kCommandTable[] = {
         {"get", Command::kGet, 2, "--json", true, false},
         {"set", Command::kSet, 3, nullptr, false, false},
         {"doctor", Command::kDoctor, 1, "--json, --write", true, true},
+        {"debug", Command::kDebug, 1, nullptr, false, false},
 };
 
 const CommandInfo* findCommand(const std::string& name) {
@@ -150,6 +152,11 @@ bool parseFeature(const std::string& name, Feature* feature, std::string* error)
 bool splitCommandWords(const CommandInfo& info, const std::vector<std::string>& args,
                        Options* options, std::vector<std::string>* words, std::string* error) {
     bool optionsEnded = false;
+    // Every word after debug is the HAL's, -h and --help included.
+    if (info.command == Command::kDebug) {
+        options->debugOptions = args;
+        return true;
+    }
     for (const std::string& arg : args) {
         bool valueNext = info.command == Command::kSet && words->size() >= 2;
         if (!optionsEnded && arg == "--") {
@@ -211,6 +218,16 @@ bool parseCommand(const std::vector<std::string>& args, Options* options, std::s
     return parseSetting(options->feature, words[2], &options->setting, error);
 }
 
+// --service takes the next word as its INSTANCE unless it is an option or
+// a command.
+void takeService(const std::vector<std::string>& args, size_t* i, Options* options) {
+    options->service = true;
+    if (*i < args.size() && !args[*i].empty() && args[*i][0] != '-' &&
+        findCommand(args[*i]) == nullptr) {
+        options->instance = args[(*i)++];
+    }
+}
+
 bool checkCombination(const Options& options, std::string* error) {
 #ifndef TOUCHSCREENCTL_NO_SIMULATOR
     if (!options.faults.empty() && !options.simulate) {
@@ -218,6 +235,11 @@ bool checkCombination(const Options& options, std::string* error) {
         return false;
     }
 #endif
+    if (options.service && options.simulate) {
+        *error = "--service and --simulate exclude each other: the service reads the nodes of "
+                 "its own working directory";
+        return false;
+    }
     if (options.simulate && options.root != "/") {
         *error = "--root and --simulate exclude each other";
         return false;
@@ -240,6 +262,9 @@ constexpr char kHelpText[] =
         "                         check each node as the service would use it: kind,\n"
         "                         owner, mode, SELinux label, text; with --write also set\n"
         "                         each documented value and restore the node afterwards\n"
+        "  debug [OPTION...]      the HAL's own dump, as lshal debug shows it: each\n"
+        "                         node's text and the getter's answer; debug --help\n"
+        "                         gives the HAL's options\n"
         "  -- ends the options: set edge-grid-zone -- -q sets the zone to -q.\n"
         "\n"
         "Features and the values set takes:\n"
@@ -259,6 +284,11 @@ constexpr char kHelpText[] =
         "                         temporary directory, unmounted afterwards (host only)\n"
         "  --fault FAULT          with --simulate, repeatable: a fault of the simulated\n"
         "                         panel's (host only)\n"
+        "  --service [INSTANCE]   go through the service manager, as the framework does\n"
+        "                         (hwbinder on a device; INSTANCE: default); doctor\n"
+        "                         still checks the nodes itself and adds what the\n"
+        "                         service's getters say. Without it, the default, the\n"
+        "                         tool loads the library into its own process\n"
         "  -q, --quiet            hide the HAL's log lines (otherwise on stderr); a\n"
         "                         failure still says why\n"
         "  -v, --verbose          the log lines with time, pid and tid\n"
@@ -292,6 +322,10 @@ bool parseCommandLine(int argc, char** argv, const std::string& cwd, Options* op
             // The bundle's options take its place, and are read next.
             auto at = args.begin() + static_cast<long>(--i);
             args.insert(args.erase(at), single.begin(), single.end());
+            continue;
+        }
+        if (arg == "--service") {
+            takeService(args, &i, options);
             continue;
         }
         const ToolOption* option = findToolOption(arg);

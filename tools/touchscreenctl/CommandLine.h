@@ -11,7 +11,7 @@
 
 namespace touchscreenctl {
 
-enum class Command { kHelp, kVersion, kStatus, kGet, kSet, kDoctor };
+enum class Command { kHelp, kVersion, kStatus, kGet, kSet, kDoctor, kDebug };
 
 struct Options {
     std::string library;  // empty: the default; otherwise absolute
@@ -19,6 +19,9 @@ struct Options {
     bool simulate = false;
     bool quiet = false;
     bool verbose = false;
+    // With --service: the instance reached through the service manager.
+    bool service = false;
+    std::string instance = "default";
 #ifndef TOUCHSCREENCTL_NO_SIMULATOR
     std::vector<touchpanel::Fault> faults;
 #endif
@@ -28,6 +31,8 @@ struct Options {
     std::string value;   // as given, for messages
     bool json = false;   // status, get, doctor
     bool write = false;  // doctor
+    // debug's words, passed to the HAL as they are
+    std::vector<std::string> debugOptions;
 };
 
 // The --help text, with the simulated panel's faults in the host build.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DebugCommand.h"
 #include "HalLog.h"
 #include "doctor/Doctor.h"
 
@@ -98,6 +99,8 @@ int runCommand(ITouchscreen& hal, const Options& options) {
             return setFeature(hal, options);
         case Command::kDoctor:
             return runDoctor(hal, options.json, options.write);
+        case Command::kDebug:
+            return runDebug(hal, options.debugOptions);
         case Command::kHelp:
         case Command::kVersion:
             break;

@@ -15,6 +15,8 @@
 #include "Commands.h"
 #include "DefaultLibrary.h"
 #include "HalLog.h"
+#include "ServiceBeside.h"
+#include "ServiceConnection.h"
 #ifndef TOUCHSCREENCTL_NO_SIMULATOR
 #include "Simulation.h"
 #endif
@@ -122,6 +124,27 @@ std::string tookEffect(const Options& options, int status) {
            touchscreenctl::describeSetting(options.setting, options.value);
 }
 
+// Every command but doctor, through the service manager as the framework
+// calls the HAL.
+int runThroughService(const Options& options) {
+    std::string error;
+    sp<ITouchscreen> hal = touchscreenctl::connectService(options.instance, &error);
+    if (hal == nullptr) {
+        fail(error);
+        return kExitFailure;
+    }
+    int status = touchscreenctl::runCommand(*hal, options);
+    return finish(status, tookEffect(options, status));
+}
+
+// doctor's table, then, with --service, the service's answers beside it.
+int runDoctorBeside(ITouchscreen& library, const Options& options) {
+    int status = touchscreenctl::runCommand(library, options);
+    if (!options.service || options.json) return status;
+    int beside = touchscreenctl::showServiceBeside(library, options.instance);
+    return status != 0 ? status : beside;
+}
+
 int run(Options& options) {
 #ifndef TOUCHSCREENCTL_NO_SIMULATOR
     touchscreenctl::Simulation simulation;
@@ -139,12 +162,17 @@ int run(Options& options) {
         fail("cannot run in --root " + options.root + ": " + touchscreenctl::describeErrno(errno));
         return kExitFailure;
     }
+    if (options.service && options.command != Command::kDoctor &&
+        options.command != Command::kVersion) {
+        return runThroughService(options);
+    }
     std::string library = options.library.empty()
                                   ? touchscreenctl::defaultLibrary(TOUCHSCREENCTL_DEFAULT_LIBRARY)
                                   : options.library;
     LoadedHal loaded = loadHal(library);
     if (loaded.hal == nullptr) return kExitFailure;
     if (options.command == Command::kVersion) return finish(printVersion(loaded));
+    if (options.command == Command::kDoctor) return finish(runDoctorBeside(*loaded.hal, options));
     int status = touchscreenctl::runCommand(*loaded.hal, options);
     return finish(status, tookEffect(options, status));
 }

@@ -1,24 +1,26 @@
 // The touchscreen HAL as the framework reaches it: every instance that the
 // device's VINTF manifest declares, obtained through the service manager, so
 // that the service, hwbinder, its SELinux domain and the driver's nodes are
-// all on the path of each call.
+// all on the path of each call. The instance must be remote: one declared
+// passthrough would run in this process, past hwbinder and SELinux.
 //
 // Each test reads its feature's state first and puts it back when it ends,
-// however it ends (StateGuard).
+// however it ends (StateGuard). A call that fails in transport ends the test.
 //
-// Whether the device exposes a feature can only be told from what the
-// interface answers: a getter's -2 (getEdgeGridZone's failure text) means
-// that the feature's node cannot be read. When another feature of the same
-// instance answers, the driver lacks this one node and the feature's tests
-// are skipped. When no feature answers, the service cannot reach the driver
-// at all (the nodes' owners or SELinux labels, or the service's domain), and
-// every test fails.
+// Every feature is required. A getter's -2 (getEdgeGridZone's failure text)
+// means that the service cannot read the feature's node, which the interface
+// cannot tell from a node the driver lacks: it fails the test with the places
+// to look. A device that truly lacks a feature excludes its tests by name
+// (the module's exclude-filter, or --gtest_filter).
+//
+// The refusals (big palm 3, edge inhibition 4, both -1) and the zone's empty
+// write that clears it are the reference driver's contract, which a ported
+// driver keeps; the .hal leaves the range to the driver.
 #include <gtest/gtest.h>
 #include <hidl/GtestPrinter.h>
 #include <hidl/ServiceManagement.h>
 #include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
 
-#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,20 +35,21 @@ namespace {
 
 constexpr int32_t kUnrecognised = -1;
 constexpr int32_t kUnreadable = -2;
-// What a getter stands for when the call itself failed; the call fails the test.
-constexpr int32_t kNoAnswer = INT32_MIN;
 constexpr size_t kZoneReadLimit = 64;
 const std::string kZoneFailure = "fail to getEdgeGridZone";
 // Zones the round trip sets: the first that differs from the device's own.
 const std::string kTestZones[] = {"0,0,0,0", "1,1,1,1"};
+// Longer than the getter reads: digits and commas, as a zone is written.
+const std::string kLongZone =
+        "0,0,1080,2400;0,0,1080,2400;0,0,1080,2400;0,0,1080,2400;0,0,1080,2400;0,0,1080,2400";
+// Where a getter's -2 points.
+const char kUnreadableCauses[] =
+        "the service cannot read its node: the node's owner or mode (the .rc's chown and chmod "
+        "lines), its SELinux label (genfs_contexts), or the node missing from the driver; a "
+        "device without the feature excludes this test";
 
-// A transport failure (the service died, hwbinder refused the call) fails the
-// test instead of aborting it.
-template <typename T>
-T answerOf(Return<T> ret, const char* method, T fallback) {
-    EXPECT_TRUE(ret.isOk()) << method << ": the call failed in transport (the service died?)";
-    return ret.withDefault(fallback);
-}
+const char kManifestFragment[] = "vendor.orvane.hardware.touchscreen@1.0-service.xml";
+const char kClientPolicyLine[] = "hal_client_domain(<the caller's domain>, hal_touchscreen)";
 
 // A feature whose getter answers a state 0..highest.
 struct StateFeature {
@@ -75,19 +78,25 @@ const StateFeature kPenMode = {
         "getPenMode", [](ITouchscreen& hal) { return hal.getPenMode(); }, 1, "setPenMode",
         [](ITouchscreen& hal, int32_t /* state */) { return hal.setPenMode(false, 0); }};
 
-const StateFeature* const kStateFeatures[] = {&kDoubleGesture, &kBigPalm, &kEdgeInhibition,
-                                              &kPenMode};
-
-int32_t stateOf(ITouchscreen& hal, const StateFeature& feature) {
-    return answerOf(feature.get(hal), feature.getter, kNoAnswer);
+// The guard's own reads and writes, after the test's: a transport failure
+// there can only be reported.
+int32_t stateOrUnreadable(ITouchscreen& hal, const StateFeature& feature) {
+    Return<int32_t> ret = feature.get(hal);
+    EXPECT_TRUE(ret.isOk()) << feature.getter << ": the call failed in transport";
+    return ret.withDefault(kUnreadable);
 }
 
-std::string zoneOf(ITouchscreen& hal) {
+std::string zoneOrFailure(ITouchscreen& hal) {
     std::string zone = kZoneFailure;
     Return<void> ret = hal.getEdgeGridZone(
             [&](const hidl_string& text) { zone = std::string(text.c_str(), text.size()); });
     EXPECT_TRUE(ret.isOk()) << "getEdgeGridZone: the call failed in transport";
     return ret.isOk() ? zone : kZoneFailure;
+}
+
+bool tookOrFalse(Return<bool> ret, const char* setter) {
+    EXPECT_TRUE(ret.isOk()) << setter << ": the call failed in transport";
+    return ret.withDefault(false);
 }
 
 // Puts a feature back as the test found it, however the test ends: when a
@@ -119,38 +128,66 @@ class StateGuard {
 
 }  // namespace
 
+// A device that ships the HAL declares it and lets its callers find it: with
+// no instance the parameterized tests below do not run at all, and the binary
+// would pass with nothing tested.
+TEST(TouchscreenHalDeclaredTest, AnInstanceIsDeclaredAndReachable) {
+    std::vector<std::string> instances =
+            android::hardware::getAllHalInstanceNames(ITouchscreen::descriptor);
+    ASSERT_FALSE(instances.empty())
+            << "no " << ITouchscreen::descriptor << " instance is declared, or this process may "
+            << "not find one: look at the manifest fragment " << kManifestFragment
+            << " (the service's vintf_fragments; lshal lists what is declared) and at the "
+            << "caller's SELinux line " << kClientPolicyLine;
+    for (const std::string& instance : instances) {
+        EXPECT_NE(ITouchscreen::getService(instance), nullptr)
+                << "ITouchscreen/" << instance << " is declared but cannot be reached: the "
+                << "service not running, or " << kClientPolicyLine << " missing for the caller";
+    }
+}
+
 class TouchscreenHidlTest : public ::testing::TestWithParam<std::string> {
   public:
     void SetUp() override {
         touchscreen = ITouchscreen::getService(GetParam());
         ASSERT_NE(touchscreen, nullptr) << "ITouchscreen/" << GetParam()
                                         << " is declared but the service manager gives none";
+        ASSERT_TRUE(touchscreen->isRemote())
+                << "ITouchscreen/" << GetParam() << " runs in the test's process: the manifest "
+                << "declares it passthrough, past hwbinder and SELinux; declare it hwbinder";
     }
 
   protected:
-    // Skips the test when |feature| is not exposed, fails it when no feature
-    // of the instance can be read (see the rule at the top).
-    void requireExposed(bool unreadable, const char* getter) {
-        if (!unreadable) return;
-        ASSERT_TRUE(readsAnyFeature())
-                << getter << " answered that its node cannot be read, and so does every feature "
-                << "of this instance: the service cannot reach the driver's nodes";
-        GTEST_SKIP() << getter << " answered that its node cannot be read, while other features "
-                     << "answer: the device does not expose this feature";
+    void getState(const StateFeature& feature, int32_t* state) {
+        Return<int32_t> ret = feature.get(*touchscreen);
+        ASSERT_TRUE(ret.isOk()) << feature.getter << ": the call failed in transport";
+        *state = ret;
     }
 
-    bool readsAnyFeature() {
-        for (const StateFeature* feature : kStateFeatures) {
-            if (stateOf(*touchscreen, *feature) != kUnreadable) return true;
-        }
-        return zoneOf(*touchscreen) != kZoneFailure;
+    void getZone(std::string* zone) {
+        Return<void> ret = touchscreen->getEdgeGridZone(
+                [&](const hidl_string& text) { *zone = std::string(text.c_str(), text.size()); });
+        ASSERT_TRUE(ret.isOk()) << "getEdgeGridZone: the call failed in transport";
+    }
+
+    // Whether the setter took |value|; |guard| learns of it.
+    void set(const StateFeature& feature, int32_t value, StateGuard* guard, bool* took) {
+        Return<bool> ret = feature.set(*touchscreen, value);
+        ASSERT_TRUE(ret.isOk()) << feature.setter << ": the call failed in transport";
+        *took = guard->took(ret);
+    }
+
+    void setZone(const std::string& zone, StateGuard* guard, bool* took) {
+        Return<bool> ret = touchscreen->setEdgeGridZone(zone);
+        ASSERT_TRUE(ret.isOk()) << "setEdgeGridZone: the call failed in transport";
+        *took = guard->took(ret);
     }
 
     // The getter's answer on a healthy device: one of the feature's states.
     void expectState(const StateFeature& feature) {
-        int32_t state = stateOf(*touchscreen, feature);
-        ASSERT_NO_FATAL_FAILURE(requireExposed(state == kUnreadable, feature.getter));
-        if (IsSkipped()) return;
+        int32_t state = 0;
+        ASSERT_NO_FATAL_FAILURE(getState(feature, &state));
+        ASSERT_NE(state, kUnreadable) << feature.getter << " answered -2: " << kUnreadableCauses;
         EXPECT_NE(state, kUnrecognised) << feature.getter << " does not recognise the node's text";
         EXPECT_TRUE(state >= 0 && state <= feature.highest)
                 << feature.getter << " answered " << state << ", not a state 0 to "
@@ -158,11 +195,10 @@ class TouchscreenHidlTest : public ::testing::TestWithParam<std::string> {
     }
 
     // The state before the test changes it, which the test must be able to
-    // set again; skips or fails the test when there is none.
+    // set again; fails the test when there is none.
     void saveState(const StateFeature& feature, int32_t* saved) {
-        *saved = stateOf(*touchscreen, feature);
-        ASSERT_NO_FATAL_FAILURE(requireExposed(*saved == kUnreadable, feature.getter));
-        if (IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(getState(feature, saved));
+        ASSERT_NE(*saved, kUnreadable) << feature.getter << " answered -2: " << kUnreadableCauses;
         ASSERT_TRUE(*saved >= 0 && *saved <= feature.highest)
                 << feature.getter << " answered " << *saved << " before the test: not a state "
                 << "the test could set again, so it changes nothing";
@@ -170,41 +206,79 @@ class TouchscreenHidlTest : public ::testing::TestWithParam<std::string> {
 
     StateGuard guardFor(const StateFeature& feature, int32_t saved) {
         ITouchscreen& hal = *touchscreen;
-        return StateGuard([&hal, &feature, saved] { return stateOf(hal, feature) == saved; },
-                          [&hal, &feature, saved] {
-                              return answerOf(feature.set(hal, saved), feature.setter, false);
-                          });
+        return StateGuard(
+                [&hal, &feature, saved] { return stateOrUnreadable(hal, feature) == saved; },
+                [&hal, &feature, saved] {
+                    return tookOrFalse(feature.set(hal, saved), feature.setter);
+                });
     }
 
-    // Whether the setter took |value|; |guard| learns of it.
-    bool set(const StateFeature& feature, int32_t value, StateGuard* guard) {
-        return guard->took(answerOf(feature.set(*touchscreen, value), feature.setter, false));
+    StateGuard zoneGuard(const std::string& saved) {
+        ITouchscreen& hal = *touchscreen;
+        return StateGuard([&hal, saved] { return zoneOrFailure(hal) == saved; },
+                          [&hal, saved] {
+                              return tookOrFalse(hal.setEdgeGridZone(saved), "setEdgeGridZone");
+                          });
     }
 
     // Sets each state of |feature| and reads it back.
     void checkReadsBack(const StateFeature& feature) {
         int32_t saved = 0;
         ASSERT_NO_FATAL_FAILURE(saveState(feature, &saved));
-        if (IsSkipped()) return;
         StateGuard guard = guardFor(feature, saved);
         for (int32_t state = 0; state <= feature.highest; ++state) {
-            EXPECT_TRUE(set(feature, state, &guard)) << feature.setter << "(" << state << ") failed";
-            EXPECT_EQ(stateOf(*touchscreen, feature), state)
-                    << feature.getter << " after " << feature.setter << "(" << state << ")";
+            bool took = false;
+            ASSERT_NO_FATAL_FAILURE(set(feature, state, &guard, &took));
+            EXPECT_TRUE(took) << feature.setter << "(" << state << ") failed";
+            int32_t now = 0;
+            ASSERT_NO_FATAL_FAILURE(getState(feature, &now));
+            EXPECT_EQ(now, state) << feature.getter << " after " << feature.setter << "(" << state
+                                  << ")";
         }
     }
 
-    // Sets |value|, beyond the feature's states: the driver must refuse it,
-    // and the state must stay as it was.
+    // Sets |value|, outside the feature's states: the driver must refuse it,
+    // and the state must stay as it was. A refusal counts only once the
+    // feature has taken a valid value in this test (its own state, set
+    // again): a node that takes no write at all refuses everything.
     void checkRefuses(const StateFeature& feature, int32_t value) {
         int32_t saved = 0;
         ASSERT_NO_FATAL_FAILURE(saveState(feature, &saved));
-        if (IsSkipped()) return;
         StateGuard guard = guardFor(feature, saved);
-        EXPECT_FALSE(set(feature, value, &guard))
-                << feature.setter << "(" << value << ") succeeded: the driver must refuse it";
-        EXPECT_EQ(stateOf(*touchscreen, feature), saved)
-                << feature.getter << " after " << feature.setter << "(" << value << ")";
+        bool took = false;
+        ASSERT_NO_FATAL_FAILURE(set(feature, saved, &guard, &took));
+        ASSERT_TRUE(took) << feature.setter << "(" << saved << "), the state it had, failed: the "
+                          << "node takes no write, so a refusal would prove nothing";
+        ASSERT_NO_FATAL_FAILURE(set(feature, value, &guard, &took));
+        EXPECT_FALSE(took) << feature.setter << "(" << value
+                           << ") succeeded: the driver must refuse it";
+        int32_t now = 0;
+        ASSERT_NO_FATAL_FAILURE(getState(feature, &now));
+        EXPECT_EQ(now, saved) << feature.getter << " after " << feature.setter << "(" << value
+                              << ")";
+    }
+
+    // The zone before the test, which the test must be able to write back:
+    // up to 63 bytes (64 may be the start of a longer zone).
+    void saveZone(std::string* saved) {
+        ASSERT_NO_FATAL_FAILURE(getZone(saved));
+        ASSERT_NE(*saved, kZoneFailure)
+                << "getEdgeGridZone gave its failure text: " << kUnreadableCauses;
+        if (saved->size() >= kZoneReadLimit) {
+            GTEST_SKIP() << "the zone is " << saved->size() << " bytes long: the test could not "
+                         << "write it back as it found it (at most 63 bytes)";
+        }
+    }
+
+    // Sets |zone| and expects |reads| back.
+    void checkZone(const std::string& zone, const std::string& reads, StateGuard* guard,
+                   const char* why = "") {
+        bool took = false;
+        ASSERT_NO_FATAL_FAILURE(setZone(zone, guard, &took));
+        ASSERT_TRUE(took) << "setEdgeGridZone(\"" << zone << "\") failed";
+        std::string now;
+        ASSERT_NO_FATAL_FAILURE(getZone(&now));
+        EXPECT_EQ(now, reads) << "getEdgeGridZone after setEdgeGridZone(\"" << zone << "\")" << why;
     }
 
     sp<ITouchscreen> touchscreen;
@@ -227,9 +301,9 @@ TEST_P(TouchscreenHidlTest, GetPenModeAnswersAState) {
 }
 
 TEST_P(TouchscreenHidlTest, GetEdgeGridZoneAnswersAZone) {
-    std::string zone = zoneOf(*touchscreen);
-    ASSERT_NO_FATAL_FAILURE(requireExposed(zone == kZoneFailure, "getEdgeGridZone"));
-    if (IsSkipped()) return;
+    std::string zone;
+    ASSERT_NO_FATAL_FAILURE(getZone(&zone));
+    ASSERT_NE(zone, kZoneFailure) << "getEdgeGridZone gave its failure text: " << kUnreadableCauses;
     EXPECT_LE(zone.size(), kZoneReadLimit);
 }
 
@@ -245,6 +319,10 @@ TEST_P(TouchscreenHidlTest, SetBigPalmRefusesAStateBeyondTwo) {
     checkRefuses(kBigPalm, 3);
 }
 
+TEST_P(TouchscreenHidlTest, SetBigPalmRefusesAStateBelowZero) {
+    checkRefuses(kBigPalm, -1);
+}
+
 TEST_P(TouchscreenHidlTest, SetEdgeInhibitionReadsBackEachState) {
     checkReadsBack(kEdgeInhibition);
 }
@@ -253,10 +331,13 @@ TEST_P(TouchscreenHidlTest, SetEdgeInhibitionRefusesAStateBeyondThree) {
     checkRefuses(kEdgeInhibition, 4);
 }
 
+TEST_P(TouchscreenHidlTest, SetEdgeInhibitionRefusesAStateBelowZero) {
+    checkRefuses(kEdgeInhibition, -1);
+}
+
 TEST_P(TouchscreenHidlTest, SetPenModeReadsBackOffBAndC) {
     int32_t saved = 0;
     ASSERT_NO_FATAL_FAILURE(saveState(kPenMode, &saved));
-    if (IsSkipped()) return;
     if (saved != 0) {
         GTEST_SKIP() << "the pen is enabled, and getPenMode cannot tell pen B from pen C: the "
                      << "test could not put it back as it found it";
@@ -268,40 +349,56 @@ TEST_P(TouchscreenHidlTest, SetPenModeReadsBackOffBAndC) {
         int32_t type;
         int32_t reads;
     };
-    const PenSetting settings[] = {
-            {"off", false, 0, 0}, {"pen B", true, 0, 1}, {"pen C", true, 1, 1}};
+    // Any type but 1 is pen B.
+    const PenSetting settings[] = {{"off", false, 0, 0},
+                                   {"pen B", true, 0, 1},
+                                   {"pen C", true, 1, 1},
+                                   {"type 2, pen B", true, 2, 1}};
     for (const PenSetting& pen : settings) {
         SCOPED_TRACE(pen.what);
-        EXPECT_TRUE(guard.took(
-                answerOf(touchscreen->setPenMode(pen.enable, pen.type), "setPenMode", false)))
+        Return<bool> ret = touchscreen->setPenMode(pen.enable, pen.type);
+        ASSERT_TRUE(ret.isOk()) << "setPenMode: the call failed in transport";
+        EXPECT_TRUE(guard.took(ret))
                 << "setPenMode(" << pen.enable << ", " << pen.type << ") failed";
-        EXPECT_EQ(stateOf(*touchscreen, kPenMode), pen.reads);
+        int32_t now = 0;
+        ASSERT_NO_FATAL_FAILURE(getState(kPenMode, &now));
+        EXPECT_EQ(now, pen.reads);
     }
 }
 
+// From an empty zone, as a driver starts it, the test writes the empty zone
+// back with an empty write.
 TEST_P(TouchscreenHidlTest, SetEdgeGridZoneReadsBack) {
-    std::string saved = zoneOf(*touchscreen);
-    ASSERT_NO_FATAL_FAILURE(requireExposed(saved == kZoneFailure, "getEdgeGridZone"));
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(saveZone(&saved));
     if (IsSkipped()) return;
-    // An empty text is a write of nothing, which need not reach the driver;
-    // 64 bytes may be the start of a longer zone.
-    if (saved.empty() || saved.size() >= kZoneReadLimit) {
-        GTEST_SKIP() << "the zone is " << saved.size() << " bytes long: the test could not "
-                     << "write it back as it found it (1 to 63 bytes)";
-    }
-    ITouchscreen& hal = *touchscreen;
-    StateGuard guard([&hal, &saved] { return zoneOf(hal) == saved; },
-                     [&hal, &saved] {
-                         return answerOf(hal.setEdgeGridZone(saved), "setEdgeGridZone", false);
-                     });
+    StateGuard guard = zoneGuard(saved);
     const std::string& zone = saved == kTestZones[0] ? kTestZones[1] : kTestZones[0];
-    ASSERT_TRUE(guard.took(answerOf(touchscreen->setEdgeGridZone(zone), "setEdgeGridZone", false)))
-            << "setEdgeGridZone(\"" << zone << "\") failed";
-    EXPECT_EQ(zoneOf(*touchscreen), zone);
+    checkZone(zone, zone, &guard);
 }
 
-// A device that declares no instance has nothing to test; GoogleTest 1.10, as
-// Android 11 has it, does not know the macro, nor does it need it.
+TEST_P(TouchscreenHidlTest, SetEdgeGridZoneReadsBackTheFirst64Bytes) {
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(saveZone(&saved));
+    if (IsSkipped()) return;
+    StateGuard guard = zoneGuard(saved);
+    checkZone(kLongZone, kLongZone.substr(0, kZoneReadLimit), &guard);
+}
+
+// The driver must take an empty write as "clear": it is how a zone is put
+// back as a driver starts it.
+TEST_P(TouchscreenHidlTest, SetEdgeGridZoneClearsWithAnEmptyWrite) {
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(saveZone(&saved));
+    if (IsSkipped()) return;
+    StateGuard guard = zoneGuard(saved);
+    const std::string& zone = saved == kTestZones[0] ? kTestZones[1] : kTestZones[0];
+    ASSERT_NO_FATAL_FAILURE(checkZone(zone, zone, &guard));
+    checkZone("", "", &guard, ": the driver must take an empty write as clearing the zone");
+}
+
+// GoogleTest 1.10, as Android 11 has it, does not know the macro; a device
+// without an instance fails TouchscreenHalDeclaredTest instead.
 #ifdef GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TouchscreenHidlTest);
 #endif

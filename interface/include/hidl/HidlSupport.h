@@ -2,6 +2,7 @@
 // few containers that the base interface's signatures name.
 #pragma once
 
+#include <cutils/native_handle.h>
 #include <hidl/Status.h>
 #include <utils/RefBase.h>
 #include <utils/StrongPointer.h>
@@ -68,15 +69,33 @@ inline bool operator==(const hidl_string& a, const char* b) {
     return std::string(a.c_str(), a.size()) == b;
 }
 
+// A class of its own, not an alias, so that a signature that takes one is
+// named as the platform's is, as the library's exports show.
 template <typename T>
-using hidl_vec = std::vector<T>;
+class hidl_vec : public std::vector<T> {
+  public:
+    using std::vector<T>::vector;
+};
 
 template <typename T, size_t N>
 struct hidl_array {
     T data[N];
 };
 
-struct hidl_handle {};
+// A native handle passed to a call, such as debug()'s descriptor. Unlike the
+// platform's, a copy does not clone the handle: it is borrowed for the call.
+class hidl_handle {
+  public:
+    hidl_handle() = default;
+    hidl_handle(const native_handle_t* handle) : mHandle(handle) {}  // NOLINT: platform shape
+
+    const native_handle_t* getNativeHandle() const { return mHandle; }
+    operator const native_handle_t*() const { return mHandle; }  // NOLINT: platform shape
+    const native_handle_t* operator->() const { return mHandle; }
+
+  private:
+    const native_handle_t* mHandle = nullptr;
+};
 
 struct hidl_death_recipient : virtual public RefBase {
     virtual void serviceDied(uint64_t cookie, const wp<hidl::base::V1_0::IBase>& who) = 0;

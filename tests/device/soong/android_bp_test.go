@@ -94,8 +94,10 @@ cc_library_static {
     name: "libgtest_main",
 }
 
+// Android 11's VTS helpers (test/vts/runners/target/vts_hal_hidl_target),
+// which replaced VtsHalHidlTargetTestBase.
 cc_library_static {
-    name: "VtsHalHidlTargetTestBase",
+    name: "VtsHalHidlTestUtils",
 }
 
 cc_library_static {
@@ -106,15 +108,16 @@ cc_library_headers {
     name: "libhidl_gtest_helper",
 }
 
-// What every VTS test of a HIDL HAL builds on, as Android 11 has it
-// (test/vts/runners/target/vts_hal_hidl_target): the libraries that a device
-// cannot be expected to have linked in statically, the rest shared, the gtest
-// printer's headers, and a test configuration that runs the test as root.
+// What every VTS test of a HIDL HAL builds on, property for property as
+// Android 11 has it (test/vts/runners/target/vts_hal_hidl_target): the
+// libraries that a device cannot be expected to have linked in statically,
+// the rest shared, the gtest printer's headers, and a test configuration that
+// runs the test as root.
 cc_defaults {
     name: "VtsHalTargetTestDefaults",
     defaults: ["hidl_defaults"],
     static_libs: [
-        "VtsHalHidlTargetTestBase",
+        "VtsHalHidlTestUtils",
         "libhidl-gen-utils",
     ],
     header_libs: ["libhidl_gtest_helper"],
@@ -335,7 +338,7 @@ func TestVtsTestInstallsWhereThePlatformRunsVtsTests(t *testing.T) {
 			linked = append(linked, lib.Base())
 		}
 		for _, lib := range []string{"vendor.orvane.hardware.touchscreen@1.0.a",
-			"VtsHalHidlTargetTestBase.a", "libgtest.a", "libhidlbase.so.toc"} {
+			"VtsHalHidlTestUtils.a", "libgtest.a", "libhidlbase.so.toc"} {
 			if !contains(linked, lib) {
 				t.Errorf("%s (%s) does not link %s; it links %v", vtsTest, install.variant, lib,
 					linked)
