@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "DriverChecks.h"
 #include "Steps.h"
 
 namespace {
@@ -57,7 +58,11 @@ int main(int argc, char** argv) {
     checks.step(4);
     if (hal != nullptr) serveAsSystem(checks, r, *hal);
     checks.step(5);
+    readsSeeOneValue(checks);
+    badInputIsRefused(checks);
+    checks.step(6);
     if (hal != nullptr) unloadDriver(checks, *hal);
+    kernelLogIsClean(checks);
 
     printf("rehearsal: the checks took %.2f s\n", uptime() - start);
     checks.summary();
