@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Debian's kernel packages for the kernels the reference driver is built and
 # booted on, fetched without touching the machine's apt configuration: a
 # private sources list and state under build/kernels/, the host's own
@@ -96,8 +97,8 @@ kernel_tree() {
         dpkg-deb -x "$deb" "$tree/root"
     done
     # A headers package's Makefile includes its -common one by absolute path.
-    find "$tree/root/usr/src" -maxdepth 2 -name Makefile -size -1k 2>/dev/null |
-        xargs -r sed -i "s|^include /usr/src/|include $tree/root/usr/src/|"
+    find "$tree/root/usr/src" -maxdepth 2 -name Makefile -size -1k \
+        -exec sed -i "s|^include /usr/src/|include $tree/root/usr/src/|" {} +
     touch "$tree/.unpacked"
 }
 

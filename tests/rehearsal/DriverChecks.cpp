@@ -217,6 +217,7 @@ void readsSeeOneValue(Checks& checks) {
     const size_t pieces[] = {1, 7, 16};
     int err = 0;
     const std::string saved = readNode(kZone, &err);
+    writeNode(kZone, first);
 
     std::atomic<bool> stop{false};
     std::atomic<int> writes{0};
@@ -277,8 +278,7 @@ void kernelLogIsClean(Checks& checks) {
     std::string why;
     const std::string log = kernelLog(&why);
     std::vector<std::string> faults = kernelFaults(log);
+    if (!faults.empty()) why = faults.front() + " (" + std::to_string(faults.size()) + " lines)";
     checks.expect(!log.empty() && faults.empty(),
-                  "the kernel's log holds no WARNING:, BUG: or Oops line",
-                  log.empty() ? why : faults.front() + " (" + std::to_string(faults.size()) +
-                                              " lines)");
+                  "the kernel's log holds no WARNING:, BUG: or Oops line", why);
 }
