@@ -94,10 +94,17 @@ kernel_tree() {
     kernel_debs "$@"
     rm -rf "$tree/root"
     for deb in "$tree/debs/"*.deb; do
-        dpkg-deb -x "$deb" "$tree/root"
+        case "${deb##*/}" in
+            # Of an image only the image: the rehearsal loads no module of it.
+            linux-image-*)
+                mkdir -p "$tree/root"
+                dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$tree/root" ./boot
+                ;;
+            *) dpkg-deb -x "$deb" "$tree/root" ;;
+        esac
     done
     # A headers package's Makefile includes its -common one by absolute path.
-    find "$tree/root/usr/src" -maxdepth 2 -name Makefile -size -1k \
+    find "$tree/root/usr/src" -maxdepth 2 -name Makefile -size -4k \
         -exec sed -i "s|^include /usr/src/|include $tree/root/usr/src/|" {} +
     touch "$tree/.unpacked"
 }
@@ -121,6 +128,8 @@ checkpatch_script() {
             tar -xO "$tarball" |
             tar -xJ -C "$dir" --strip-components=1 --wildcards \
                 '*/scripts/checkpatch.pl' '*/scripts/spelling.txt' '*/scripts/const_structs.checkpatch'
+        # 130 MB that nothing else reads.
+        rm -rf "$dir-source"
     fi
     echo "$dir/scripts/checkpatch.pl"
 }

@@ -275,7 +275,9 @@ boot() {
     kernel="$(cat "$dir/kernel")"
     kernel_setup "$kernel"
     case "$kernel" in
-        arm64-*) accel=tcg qemu=(qemu-system-aarch64 -M virt -cpu max,pauth-impdef=on) console=ttyAMA0 ;;
+        # -cpu max with QEMU's own pointer authentication: the rehearsal's
+        # system calls run about three times as fast emulated as on cortex-a57.
+        arm64-*) accel=tcg qemu=(qemu-system-aarch64 -M virt -cpu "max,pauth-impdef=on") console=ttyAMA0 ;;
         *) qemu=(qemu-system-x86_64) console=ttyS0 ;;
     esac
     echo "$accel" >"$dir/accel"
