@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -204,8 +205,7 @@ void refuseIsReadOnly(Checks& checks) {
     if (fd >= 0) close(fd);
     checks.expect(present && (st.st_mode & 07777) == 0444 && err == EACCES,
                   kParameter + " is mode 0444 and root cannot open it to write",
-                  present ? "mode " + octal(st.st_mode & 07777) + ", the open gave " +
-                                    errnoName(err)
+                  present ? "mode " + octal(st.st_mode & 07777) + ", the open gave " + errnoName(err)
                           : std::string("missing: ") + strerror(errno));
 }
 
@@ -255,9 +255,8 @@ void readsSeeOneValue(Checks& checks) {
                           " read in pieces of 1, 7 and 16 bytes while a writer switches it "
                           "between two texts: each sees one text whole",
                   std::to_string(mixed) + " mixed (e.g. " + shown(example) + "), " +
-                          std::to_string(failed) + " failed, " + std::to_string(seen[0]) +
-                          " and " + std::to_string(seen[1]) + " whole, " +
-                          std::to_string(writes) + " writes");
+                          std::to_string(failed) + " failed, " + std::to_string(seen[0]) + " and " +
+                          std::to_string(seen[1]) + " whole, " + std::to_string(writes) + " writes");
 }
 
 void badInputIsRefused(Checks& checks) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kReadAll = 3;     // SYSLOG_ACTION_READ_ALL
+constexpr int kReadAll = 3;      // SYSLOG_ACTION_READ_ALL
 constexpr int kBufferSize = 10;  // SYSLOG_ACTION_SIZE_BUFFER
 
 }  // namespace

@@ -99,8 +99,7 @@ sp<ITouchscreen> loadLibrary(Checks& checks, const std::string& library) {
 void loadDriver(Checks& checks, const Rehearsal& r) {
     malformedLoadsFail(checks, r.module);
     int err = loadModule(r.module, r.moduleArgs);
-    checks.expect(err == 0,
-                  "insmod " + r.module + (r.moduleArgs.empty() ? "" : " ") + r.moduleArgs,
+    checks.expect(err == 0, "insmod " + r.module + (r.moduleArgs.empty() ? "" : " ") + r.moduleArgs,
                   strerror(err));
     refuseIsReadOnly(checks);
     for (const NodeMethods& m : nodeMethods()) {

@@ -1,7 +1,8 @@
 // The boot rehearsal, run as the initramfs's init under a real kernel: the
 // reference driver's nodes as a device's first boot meets them, the init
-// script's lines applied to them, and the service, touchscreenctl and the
-// library working on them as user system.
+// script's lines applied to them, the service, touchscreenctl and the
+// library working on them as user system, and the driver's own contract
+// (concurrent reads, bad input, a clean kernel log).
 #include <unistd.h>
 
 #include <cstdio>
