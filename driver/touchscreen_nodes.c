@@ -28,9 +28,10 @@
  *   zone it means "clear": a driver must take it and leave the zone empty,
  *   since it is how the HAL's callers (the VTS test among them) put back a
  *   fresh boot's empty zone. Every other node refuses it.
- * - Writes longer than the longest text (256 bytes) or holding a zero byte
- *   fail with -EINVAL before anything is copied or applied; pwrite(2) fails
- *   with -ESPIPE (seq_file's files have no positioned writes).
+ * - A write longer than the longest text (256 bytes) fails with -EINVAL
+ *   before anything is copied, one holding a zero byte before anything is
+ *   applied; pwrite(2) fails with -ESPIPE (seq_file's files have no
+ *   positioned writes).
  *
  * The nodes are created root-owned with mode 0600: nothing but root may use
  * the panel's controls until the init script hands them to the service
