@@ -360,9 +360,10 @@ fetch_kernels
 for built in "build/service/$LIBRARY_NAME" build/tests/rehearsal/boot_rehearsal; do
     [ -e "$built" ] || { build_default; break; }
 done
-for built in "build-arm64/service/$LIBRARY_NAME" build-arm64/tests/rehearsal/boot_rehearsal; do
-    [ -e "$built" ] || { scripts/cross-arm64.sh --build-only; break; }
-done
+# Always: an arm64 build left from older sources would rehearse old code,
+# and an up-to-date one costs a few seconds.
+scripts/cross-arm64.sh --build-only >"$WORK-arm64-build.log" 2>&1 ||
+    { tail -n 40 "$WORK-arm64-build.log" >&2; echo "vm: the arm64 build failed" >&2; exit 1; }
 ACCEL=tcg
 [ -r /dev/kvm ] && [ -w /dev/kvm ] && ACCEL=kvm
 ACCEL="${VM_ACCEL:-$ACCEL}"
