@@ -5,6 +5,8 @@
 # GoogleTest and FUSE packages (the host's fusermount3 serves the arm64 panel).
 #
 #   scripts/cross-arm64.sh [ctest args...]
+#   scripts/cross-arm64.sh --build-only   the build alone (the boot rehearsal's
+#                                         arm64 programs, scripts/vm.sh)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -82,6 +84,8 @@ for built in "$BUILD_DIR/service/vendor.orvane.hardware.touchscreen@1.0-impl.so"
         exit 1
     }
 done
+
+[ "${1:-}" = "--build-only" ] && exit 0
 
 # Every test command runs through qemu-aarch64, the toolchain file's emulator.
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "$@"

@@ -41,11 +41,18 @@ DEVICE_PACKAGES=(
     golang-github-golang-protobuf-1-3-dev blueprint-tools
 )
 
-# The boot rehearsal (scripts/vm.sh): Debian's kernel, the emulator, a static
-# busybox for the initramfs, and what builds the module. The kernel's headers
-# are not listed: vm.sh installs linux-headers-<version> for the installed
-# image's own version, which linux-headers-amd64 may have moved past.
-VM_PACKAGES=(linux-image-amd64 qemu-system-x86 busybox-static cpio make gcc)
+# The boot rehearsal (scripts/vm.sh): Debian's kernel, the emulators (arm64's
+# under TCG, and qemu-aarch64 to list the arm64 programs' libraries), a static
+# busybox for the initramfs, and what builds and checks the module (the arm64
+# cross compiler, sparse). The kernel's headers are not listed: vm.sh installs
+# linux-headers-<version> for the installed image's own version, which
+# linux-headers-amd64 may have moved past. The other kernels (Debian 11's
+# 5.10, Debian 12's arm64) and checkpatch are fetched into build/kernels/
+# without touching the machine's apt sources (scripts/kernel-packages.sh).
+VM_PACKAGES=(
+    linux-image-amd64 qemu-system-x86 qemu-system-arm qemu-user busybox-static cpio make gcc
+    gcc-aarch64-linux-gnu sparse
+)
 
 # ./dev fresh: a minimal Debian root to run the README's commands in.
 FRESH_PACKAGES=(debootstrap)

@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# The boot rehearsal: Debian's kernel under qemu-system-x86_64 with a small
-# initramfs that holds the reference driver (driver/), the built library,
-# service and touchscreenctl, and tests/rehearsal's program, which runs as
-# the initramfs's one task and reports each check on the serial console.
-# Beside it, in parallel, three broken setups that it must catch in step 4,
+# The boot rehearsal: the reference driver (driver/) built for each kernel it
+# builds for here, and each of those kernels booted under qemu with a small
+# initramfs that holds the module, the built library, service and
+# touchscreenctl, and tests/rehearsal's program, which runs as the
+# initramfs's one task and reports each check on the serial console:
+#   x86_64-6.1   Debian 12's kernel (linux-image-amd64), the host build
+#   x86_64-5.10  Debian 11's kernel and headers (fetched into build/kernels/),
+#                the host build
+#   arm64-6.1    Debian 12's arm64 kernel and headers, under
+#                qemu-system-aarch64 -M virt (TCG), the arm64 cross build
+# The module is built with W=1 and sparse (C=2) and must build without a
+# warning, and checkpatch --strict must pass it. Beside the rehearsals, in
+# parallel, three broken setups on x86_64-6.1 that it must catch in step 4,
 # each naming its node: an init script without one node's lines, one with a
 # read-only mode for a node, and a driver that refuses a documented value.
 #   scripts/vm.sh [--rc FILE] [--refuse NODE:VALUE]
-#     --rc FILE            only the rehearsal, with this init script
-#     --refuse NODE:VALUE  only the rehearsal, the driver refusing VALUE
+#     --rc FILE            only the rehearsals, with this init script
+#     --refuse NODE:VALUE  only the rehearsals, the driver refusing VALUE (a
+#                          write that node-cases.txt says NODE takes)
 # Fails on any failed check, on a boot that does not end within
-# VM_TIMEOUT seconds (default 120; the whole run takes about 12), and, under CI=true, on missing tools.
-# KVM when /dev/kvm opens and runs the guest, TCG otherwise; VM_ACCEL=tcg or
-# kvm chooses.
+# VM_TIMEOUT seconds (default 240), and, under CI=true, on missing tools.
+# KVM for the x86_64 boots when /dev/kvm opens and runs the guest, TCG
+# otherwise; VM_ACCEL=tcg or kvm chooses. arm64 is always TCG.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,29 +29,61 @@ cd "$ROOT"
 # shellcheck source=scripts/lib.sh
 source scripts/lib.sh
 
+# shellcheck source=scripts/kernel-packages.sh
+source scripts/kernel-packages.sh
+
+usage_error() {
+    echo "vm: $1" >&2
+    echo "usage: $0 [--rc FILE] [--refuse NODE:VALUE]" >&2
+    exit 2
+}
+
 RC="service/vendor.orvane.hardware.touchscreen@1.0-service.rc"
 REFUSE=""
 CUSTOM=no
 while [ $# -gt 0 ]; do
     case "$1" in
-        --rc) RC="${2:?--rc needs a file}"; CUSTOM=yes; shift 2 ;;
-        --refuse) REFUSE="${2:?--refuse needs NODE:VALUE}"; CUSTOM=yes; shift 2 ;;
-        *)
-            echo "usage: $0 [--rc FILE] [--refuse NODE:VALUE]" >&2
-            exit 2
-            ;;
+        --rc | --refuse) [ $# -ge 2 ] || usage_error "$1 needs a value" ;;&
+        --rc) RC="$2"; CUSTOM=yes; shift 2 ;;
+        --refuse) REFUSE="$2"; CUSTOM=yes; shift 2 ;;
+        *) usage_error "unknown argument: $1" ;;
     esac
 done
-[ -r "$RC" ] || { echo "vm: cannot read $RC" >&2; exit 2; }
+[ -r "$RC" ] || usage_error "cannot read $RC"
 RC="$(realpath "$RC")"
-case "$REFUSE" in "" | *:*) ;; *) echo "vm: --refuse takes NODE:VALUE" >&2; exit 2 ;; esac
+CASES=tests/rehearsal/node-cases.txt
 
-VM_TIMEOUT="${VM_TIMEOUT:-120}"
+# The writes node-cases.txt says NODE takes, one a line, each without its
+# final newline (the driver's refuse= matches a value with or without it).
+taken_writes() {
+    awk -v node="$1" '$1 == node && $3 == "ok" && $2 ~ /^".*"$/ {print substr($2, 2, length($2) - 2)}' \
+        "$CASES" | while IFS= read -r quoted; do
+        printf '%b\n' "$quoted" | sed '/^$/d'
+    done | sort -u
+}
+
+# --refuse must name a node of the table and a write it takes: anything else
+# would be refused anyway (or fail the load), and the run would prove nothing.
+check_refuse() {
+    local node="${REFUSE%%:*}" value="${REFUSE#*:}" nodes
+    [ -n "$REFUSE" ] || return 0
+    [ "$node" != "$REFUSE" ] || usage_error "--refuse $REFUSE: not NODE:VALUE"
+    nodes="$(awk '!/^#/ && NF {print $1}' "$CASES" | awk '!seen[$0]++' | paste -sd' ' -)"
+    grep -qxF -- "$node" <<<"${nodes// /$'\n'}" ||
+        usage_error "--refuse $REFUSE: no node $node (the driver's: $nodes)"
+    grep -qxF -- "$value" < <(taken_writes "$node") ||
+        usage_error "--refuse $REFUSE: $node takes no write $value, so refusing it shows nothing (it takes: $(taken_writes "$node" | paste -sd' ' -))"
+}
+check_refuse
+
+VM_TIMEOUT="${VM_TIMEOUT:-240}"
 VM_KVM_TIMEOUT="${VM_KVM_TIMEOUT:-30}"
 WORK="$ROOT/build/vm"
 INITRAMFS_ROOT="$WORK/root"
 LIBRARY_NAME="vendor.orvane.hardware.touchscreen@1.0-impl.so"
 SERVICE_NAME="vendor.orvane.hardware.touchscreen@1.0-service"
+KERNELS=(x86_64-6.1 x86_64-5.10 arm64-6.1)
+ARM64_SYSROOT="$ROOT/build-arm64/sysroot"
 
 # The newest kernel image installed; its headers must be of the same version.
 kernel_version() {
@@ -53,7 +94,8 @@ kernel_version() {
 
 missing_tools() {
     local version="$1" tool
-    for tool in qemu-system-x86_64 cpio gzip make; do
+    for tool in qemu-system-x86_64 qemu-system-aarch64 qemu-aarch64 aarch64-linux-gnu-gcc sparse \
+        cpio gzip make; do
         command -v "$tool" >/dev/null || echo "$tool"
     done
     [ -x /bin/busybox ] && ! ldd /bin/busybox >/dev/null 2>&1 || echo "busybox (static)"
@@ -78,45 +120,132 @@ ensure_tools() {
     exit 0
 }
 
-build_module() {
-    rm -rf "$WORK/driver"
-    mkdir -p "$WORK/driver"
-    # A copy, so that Kbuild's output stays out of the source tree.
-    cp driver/touchscreen_nodes.c driver/Kbuild driver/Makefile "$WORK/driver/"
-    make -s -C "$WORK/driver" KDIR="/lib/modules/$KVER/build" >"$WORK/driver/build.log" 2>&1 ||
-        { cat "$WORK/driver/build.log" >&2; exit 1; }
+# Debian 11's 5.10 for x86_64 (the image, and the headers to build against),
+# Debian 12's arm64 kernel with the host's kbuild programs, and the arm64
+# busybox, into build/kernels/.
+fetch_kernels() {
+    kernel_tree bullseye-amd64 bullseye amd64 \
+        linux-headers-amd64/linux-headers-5.10 \
+        linux-headers-amd64/linux-headers-5.10/linux-headers-5.10 \
+        linux-headers-amd64/linux-headers-5.10/linux-kbuild-5.10 \
+        linux-image-amd64/linux-image-5.10
+    kernel_tree bookworm-arm64 bookworm arm64 \
+        linux-headers-arm64/linux-headers-6.1 \
+        linux-headers-arm64/linux-headers-6.1/linux-headers-6.1 \
+        linux-headers-arm64/linux-headers-6.1/linux-kbuild-6.1@amd64 \
+        linux-image-arm64/linux-image-6.1 \
+        busybox-static
 }
 
-# Copies FILE to PATH inside the initramfs, and every library it needs to
-# where the loader found it on the host, without debug information: a
+# For kernel $1: its image, build tree, make arguments, busybox, and the
+# build folder of the programs.
+kernel_setup() {
+    local tree
+    case "$1" in
+        x86_64-6.1)
+            K_IMAGE="/boot/vmlinuz-$KVER" K_KDIR="/lib/modules/$KVER/build" K_MAKE=()
+            K_BUSYBOX=/bin/busybox K_BUILD=build K_VERSION="$KVER"
+            ;;
+        x86_64-5.10)
+            tree="$KERNELS_DIR/bullseye-amd64/root"
+            K_IMAGE="$(only_match "$tree/boot" 'vmlinuz-5.10.*')"
+            K_KDIR="$(only_match "$tree/usr/src" 'linux-headers-5.10.*-amd64')"
+            # The headers name gcc-10, which bookworm does not have.
+            K_MAKE=(CC=gcc) K_BUSYBOX=/bin/busybox K_BUILD=build
+            K_VERSION="${K_IMAGE##*/vmlinuz-}"
+            ;;
+        arm64-6.1)
+            tree="$KERNELS_DIR/bookworm-arm64/root"
+            K_IMAGE="$(only_match "$tree/boot" 'vmlinuz-6.1.*')"
+            K_KDIR="$(only_match "$tree/usr/src" 'linux-headers-6.1.*-arm64')"
+            K_MAKE=(ARCH=arm64 CROSS_COMPILE=aarch64-linux-gnu-) K_BUSYBOX="$tree/bin/busybox"
+            K_BUILD=build-arm64 K_VERSION="${K_IMAGE##*/vmlinuz-}"
+            ;;
+    esac
+}
+
+# The libraries FILE needs, as the dynamic loader of its architecture finds them.
+list_libraries() {
+    if [ "$K_BUILD" = build-arm64 ]; then
+        qemu-aarch64 -L / -E "LD_LIBRARY_PATH=$ARM64_SYSROOT/usr/lib/p7zip" \
+            /lib/ld-linux-aarch64.so.1 --list "$1" 2>/dev/null
+    else
+        ldd "$1" 2>/dev/null
+    fi
+}
+
+# The module for kernel $1 into build/vm/driver-$1, with W=1 and sparse; any
+# warning fails the run.
+build_module() {
+    local dir="$WORK/driver-$1"
+    kernel_setup "$1"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    # A copy, so that Kbuild's output stays out of the source tree.
+    cp driver/touchscreen_nodes.c driver/touchscreen_nodes_compat.h driver/Kbuild driver/Makefile "$dir/"
+    make -s -C "$dir" KDIR="$K_KDIR" W=1 C=2 "${K_MAKE[@]}" >"$dir/build.log" 2>&1 ||
+        { cat "$dir/build.log" >&2; echo "vm: the module does not build for $1" >&2; return 1; }
+    # Without a vmlinux beside the headers there is no BTF to make: not the module's.
+    if grep -v -E '^Skipping BTF generation' "$dir/build.log" | grep -q .; then
+        cat "$dir/build.log" >&2
+        echo "vm: the module builds for $1 with warnings (W=1, C=2): $dir/build.log" >&2
+        return 1
+    fi
+    echo "vm: touchscreen_nodes.ko for $1 (linux $K_VERSION): no warning with W=1 and sparse (C=2)"
+}
+
+# checkpatch --strict over the driver; the compat header is nothing but the
+# version tests that checkpatch asks in-tree code not to have.
+check_style() {
+    local checkpatch
+    checkpatch="$(checkpatch_script)"
+    perl "$checkpatch" --strict --no-tree -q --show-types -f driver/touchscreen_nodes.c \
+        driver/Kbuild driver/Makefile >&2 || return 1
+    perl "$checkpatch" --strict --no-tree -q --show-types \
+        --ignore LINUX_VERSION_CODE,CONSTANT_COMPARISON -f driver/touchscreen_nodes_compat.h >&2 ||
+        return 1
+    echo "vm: checkpatch --strict: driver/ is clean (the compat header's version tests aside)"
+}
+
+# Copies FILE to PATH inside the initramfs without debug information: a
 # smaller initramfs unpacks faster under emulation.
 copy_file() {
     mkdir -p "$INITRAMFS_ROOT$(dirname "$2")"
     cp -L "$1" "$INITRAMFS_ROOT$2"
-    strip --strip-debug "$INITRAMFS_ROOT$2" 2>/dev/null || true
+    if [ "$K_BUILD" = build-arm64 ]; then
+        aarch64-linux-gnu-strip --strip-debug "$INITRAMFS_ROOT$2" 2>/dev/null || true
+    else
+        strip --strip-debug "$INITRAMFS_ROOT$2" 2>/dev/null || true
+    fi
 }
 
+# FILE to PATH, and every library it needs to where the loader finds it (an
+# arm64 library that only build-arm64/sysroot holds to its place under /).
 install_file() {
     local file="$1" path="$2" lib
     copy_file "$file" "$path"
     while read -r lib; do
-        [ -e "$INITRAMFS_ROOT$lib" ] || copy_file "$lib" "$lib"
-    done < <(ldd "$file" 2>/dev/null | awk '/=> \//{print $3} /^[ \t]*\/[^ ]+ \(/{print $1}')
+        [ -e "$INITRAMFS_ROOT${lib#"$ARM64_SYSROOT"}" ] || copy_file "$lib" "${lib#"$ARM64_SYSROOT"}"
+    done < <(list_libraries "$file" | awk '/=> \//{print $3} /^[ \t]*\/[^ ]+ \(/{print $1}')
 }
 
-# make_initramfs DIR RC REFUSE: DIR/initramfs.cpio.gz for one rehearsal.
+# make_initramfs DIR KERNEL RC REFUSE: DIR/initramfs.cpio.gz for one rehearsal.
 make_initramfs() {
-    local dir="$1" rc="$2" refuse="$3"
+    local dir="$1" kernel="$2" rc="$3" refuse="$4"
+    kernel_setup "$kernel"
     INITRAMFS_ROOT="$dir/root"
     rm -rf "$dir"
     mkdir -p "$INITRAMFS_ROOT"/{bin,dev,proc,sys,tmp,etc,rehearsal,vendor/etc/init}
-    cp /bin/busybox "$INITRAMFS_ROOT/bin/busybox"
-    install_file "build/service/$LIBRARY_NAME" "/vendor/lib64/hw/$LIBRARY_NAME"
-    install_file "build/service/$SERVICE_NAME" "/vendor/bin/hw/$SERVICE_NAME"
-    install_file build/tools/touchscreenctl /vendor/bin/touchscreenctl
-    install_file build/tests/rehearsal/boot_rehearsal /rehearsal/boot_rehearsal
+    echo "$kernel" >"$dir/kernel"
+    cp "$K_BUSYBOX" "$INITRAMFS_ROOT/bin/busybox"
+    install_file "$K_BUILD/service/$LIBRARY_NAME" "/vendor/lib64/hw/$LIBRARY_NAME"
+    install_file "$K_BUILD/service/$SERVICE_NAME" "/vendor/bin/hw/$SERVICE_NAME"
+    install_file "$K_BUILD/tools/touchscreenctl" /vendor/bin/touchscreenctl
+    install_file "$K_BUILD/tests/rehearsal/boot_rehearsal" /rehearsal/boot_rehearsal
     cp "$rc" "$INITRAMFS_ROOT/vendor/etc/init/$SERVICE_NAME.rc"
-    cp tests/rehearsal/node-cases.txt "$WORK/driver/touchscreen_nodes.ko" "$INITRAMFS_ROOT/rehearsal/"
+    cp "$CASES" "$WORK/driver-$kernel/touchscreen_nodes.ko" "$INITRAMFS_ROOT/rehearsal/"
+    # A file, not a word of the script below: the shell never reads it as code.
+    printf '%s' "${refuse:+refuse=$refuse}" >"$INITRAMFS_ROOT/rehearsal/module-args"
     printf 'root:x:0:0:root:/:/bin/sh\nsystem:x:1000:1000:system:/:/bin/false\n' >"$INITRAMFS_ROOT/etc/passwd"
     printf 'root:x:0:\nsystem:x:1000:\n' >"$INITRAMFS_ROOT/etc/group"
     cat >"$INITRAMFS_ROOT/init" <<EOF
@@ -127,7 +256,7 @@ exec </dev/console >/dev/console 2>&1
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 /rehearsal/boot_rehearsal --module /rehearsal/touchscreen_nodes.ko \\
-    --module-args "${refuse:+refuse=$refuse}" \\
+    --module-args "\$(cat /rehearsal/module-args)" \\
     --rc /vendor/etc/init/$SERVICE_NAME.rc --cases /rehearsal/node-cases.txt \\
     --library /vendor/lib64/hw/$LIBRARY_NAME --service /vendor/bin/hw/$SERVICE_NAME \\
     --tool /vendor/bin/touchscreenctl
@@ -139,16 +268,25 @@ EOF
         >"$dir/initramfs.cpio.gz"
 }
 
-# boot DIR [BOUND]: DIR/console.log, DIR/seconds, and DIR/timeout when the
-# boot did not end within BOUND seconds (default VM_TIMEOUT).
+# boot DIR [BOUND]: DIR/console.log, DIR/seconds, DIR/accel, and DIR/timeout
+# when the boot did not end within BOUND seconds (default VM_TIMEOUT).
 boot() {
-    local dir="$1" bound="${2:-$VM_TIMEOUT}" start status=0
+    local dir="$1" bound="${2:-$VM_TIMEOUT}" start status=0 kernel qemu console accel="$ACCEL"
+    kernel="$(cat "$dir/kernel")"
+    kernel_setup "$kernel"
+    case "$kernel" in
+        # -cpu max with QEMU's own pointer authentication: the rehearsal's
+        # system calls run about three times as fast emulated as on cortex-a57.
+        arm64-*) accel=tcg qemu=(qemu-system-aarch64 -M virt -cpu "max,pauth-impdef=on") console=ttyAMA0 ;;
+        *) qemu=(qemu-system-x86_64) console=ttyS0 ;;
+    esac
+    echo "$accel" >"$dir/accel"
     rm -f "$dir/timeout"
     start="$(date +%s%N)"
-    timeout --kill-after=10 "$bound" qemu-system-x86_64 -accel "$ACCEL" -m 512M -smp 1 \
+    timeout --kill-after=10 "$bound" "${qemu[@]}" -accel "$accel" -m 512M -smp 1 \
         -nographic -no-reboot -nic none \
-        -kernel "/boot/vmlinuz-$KVER" -initrd "$dir/initramfs.cpio.gz" \
-        -append "console=ttyS0 panic=-1 loglevel=3" </dev/null >"$dir/console.raw" 2>&1 ||
+        -kernel "$K_IMAGE" -initrd "$dir/initramfs.cpio.gz" \
+        -append "console=$console panic=-1 loglevel=3" </dev/null >"$dir/console.raw" 2>&1 ||
         status=$?
     awk -v ns="$(($(date +%s%N) - start))" 'BEGIN { printf "%.1f\n", ns / 1e9 }' >"$dir/seconds"
     tr -d '\r' <"$dir/console.raw" >"$dir/console.log"
@@ -174,14 +312,17 @@ summary_of() {
 
 # Every check, and a failure unless all passed.
 report() {
-    local dir="$1" summary
+    local dir="$1" summary kernel
+    kernel="$(cat "$dir/kernel")"
+    kernel_setup "$kernel"
+    echo "== vm: $kernel, linux $K_VERSION under qemu ($(cat "$dir/accel")), init script $RC${REFUSE:+, driver refusing $REFUSE}"
     grep -E '^(PASS|FAIL|rehearsal:) ' "$dir/console.log" || true
     summary="$(summary_of "$dir")" || return 1
     echo "$summary"
-    echo "vm: booted, checked and powered off in $(cat "$dir/seconds") s ($ACCEL)"
+    echo "vm: $kernel booted, checked and powered off in $(cat "$dir/seconds") s"
     case "$summary" in
         *" 0 failed") ;;
-        *) echo "vm: the rehearsal failed (console: $dir/console.log)" >&2; return 1 ;;
+        *) echo "vm: the rehearsal on $kernel failed (console: $dir/console.log)" >&2; return 1 ;;
     esac
 }
 
@@ -196,7 +337,7 @@ expect_caught() {
         echo "vm: $what was not caught in step 4 on $node alone (console: $dir/console.log)" >&2
         return 1
     fi
-    echo "vm: $what fails step 4 on $node ($summary), first:"
+    echo "vm: $what fails step 4 on $node ($summary, $(cat "$dir/seconds") s), first:"
     head -n 3 <<<"$fails" | cut -c 1-200 | sed 's/^/  /'
 }
 
@@ -204,13 +345,9 @@ expect_caught() {
 # a guest here at all: a /dev/kvm that opens may not (seen: a nested host
 # whose KVM lacks SSE3, where the guest hangs right after the boot loader).
 # A KVM boot that does not end within VM_KVM_TIMEOUT is run again under TCG,
-# as is every boot after it.
+# as is every x86_64 boot after it.
 boot_first() {
     local dir="$1"
-    if [ "$ACCEL" != kvm ]; then
-        boot "$dir"
-        return
-    fi
     boot "$dir" "$VM_KVM_TIMEOUT"
     [ -e "$dir/timeout" ] || return 0
     echo "vm: under KVM the boot did not end within $VM_KVM_TIMEOUT s: /dev/kvm is there but does not run this guest; TCG instead"
@@ -219,40 +356,52 @@ boot_first() {
 }
 
 ensure_tools
+fetch_kernels
 for built in "build/service/$LIBRARY_NAME" build/tests/rehearsal/boot_rehearsal; do
     [ -e "$built" ] || { build_default; break; }
 done
+# Always: an arm64 build left from older sources would rehearse old code,
+# and an up-to-date one costs a few seconds.
+scripts/cross-arm64.sh --build-only >"$WORK-arm64-build.log" 2>&1 ||
+    { tail -n 40 "$WORK-arm64-build.log" >&2; echo "vm: the arm64 build failed" >&2; exit 1; }
 ACCEL=tcg
 [ -r /dev/kvm ] && [ -w /dev/kvm ] && ACCEL=kvm
 ACCEL="${VM_ACCEL:-$ACCEL}"
-build_module
+mkdir -p "$WORK"
+status=0
+for kernel in "${KERNELS[@]}"; do
+    build_module "$kernel" || status=1
+done
+check_style || { echo "vm: checkpatch --strict finds the above in driver/" >&2; status=1; }
+[ "$status" -eq 0 ] || exit 1
 
-echo "== vm: linux $KVER under qemu-system-x86_64 ($ACCEL), init script $RC${REFUSE:+, driver refusing $REFUSE}"
-make_initramfs "$WORK/rehearsal" "$RC" "$REFUSE"
-if [ "$CUSTOM" = "yes" ]; then
-    boot_first "$WORK/rehearsal"
-    report "$WORK/rehearsal"
-    exit
+# The arm64 rehearsal first: the slowest boot must not wait for a core.
+runs=(rehearsal-arm64-6.1 rehearsal-x86_64-6.1 rehearsal-x86_64-5.10)
+for kernel in "${KERNELS[@]}"; do
+    make_initramfs "$WORK/rehearsal-$kernel" "$kernel" "$RC" "$REFUSE" &
+done
+if [ "$CUSTOM" = "no" ]; then
+    # Beside the rehearsals, in parallel, the faults they exist to catch.
+    sed '\|/proc/game_mode$|d' "$RC" >"$WORK/no-game-mode.rc"
+    sed 's|^\( *chmod\) 0660 /proc/support_pen$|\1 0440 /proc/support_pen|' "$RC" >"$WORK/read-only-pen.rc"
+    make_initramfs "$WORK/no-game-mode" x86_64-6.1 "$WORK/no-game-mode.rc" "" &
+    make_initramfs "$WORK/read-only-pen" x86_64-6.1 "$WORK/read-only-pen.rc" "" &
+    make_initramfs "$WORK/refusing-driver" x86_64-6.1 "$RC" "panel_direction:3" &
+    runs+=(no-game-mode read-only-pen refusing-driver)
 fi
-
-# Beside the rehearsal, in parallel, the faults it exists to catch.
-sed '\|/proc/game_mode$|d' "$RC" >"$WORK/no-game-mode.rc"
-sed 's|^\( *chmod\) 0660 /proc/support_pen$|\1 0440 /proc/support_pen|' "$RC" >"$WORK/read-only-pen.rc"
-make_initramfs "$WORK/no-game-mode" "$WORK/no-game-mode.rc" ""
-make_initramfs "$WORK/read-only-pen" "$WORK/read-only-pen.rc" ""
-make_initramfs "$WORK/refusing-driver" "$RC" "panel_direction:3"
-runs=(rehearsal no-game-mode read-only-pen refusing-driver)
+wait
 if [ "$ACCEL" = kvm ]; then
-    boot_first "$WORK/rehearsal"
-    runs=("${runs[@]:1}")
+    boot_first "$WORK/rehearsal-x86_64-6.1"
 fi
 for run in "${runs[@]}"; do
-    boot "$WORK/$run" &
+    [ -e "$WORK/$run/accel" ] || boot "$WORK/$run" &
 done
 wait
-status=0
-report "$WORK/rehearsal" || status=1
-echo "== vm: the faults the rehearsal must catch"
+for kernel in "${KERNELS[@]}"; do
+    report "$WORK/rehearsal-$kernel" || status=1
+done
+[ "$CUSTOM" = "no" ] || exit "$status"
+echo "== vm: the faults the rehearsal must catch (x86_64-6.1)"
 expect_caught "$WORK/no-game-mode" game_mode "an init script without the lines for /proc/game_mode" ||
     status=1
 expect_caught "$WORK/read-only-pen" support_pen "an init script with chmod 0440 /proc/support_pen" ||

@@ -40,7 +40,9 @@ std::string readNode(const std::string& path, int* err) {
 int writeNode(const std::string& path, const std::string& data) {
     int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return errno;
-    int err = write(fd, data.data(), data.size()) < 0 ? errno : 0;
+    ssize_t wrote = write(fd, data.data(), data.size());
+    // A node that takes part of the text has not taken the text.
+    int err = wrote < 0 ? errno : (static_cast<size_t>(wrote) == data.size() ? 0 : EIO);
     close(fd);
     return err;
 }

@@ -15,7 +15,8 @@ std::string halPath(const std::string& node);
 // the errno of the open or the read.
 std::string readNode(const std::string& path, int* err);
 
-// One write(2) of |data|: 0, or the errno of the open or the write.
+// One write(2) of |data|: 0, or the errno of the open or the write; EIO
+// when the write returns fewer bytes than it was given.
 int writeNode(const std::string& path, const std::string& data);
 
 // A text as the checks show it: quoted, long ones cut short.

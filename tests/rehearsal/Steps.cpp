@@ -15,6 +15,7 @@
 
 #include "DeviceFiles.h"
 #include "DoctorOutput.h"
+#include "DriverChecks.h"
 #include "InitCommands.h"
 #include "LogCapture.h"
 #include "LoggedLines.h"
@@ -96,13 +97,11 @@ sp<ITouchscreen> loadLibrary(Checks& checks, const std::string& library) {
 }
 
 void loadDriver(Checks& checks, const Rehearsal& r) {
-    int fd = open(r.module.c_str(), O_RDONLY | O_CLOEXEC);
-    long result = fd < 0 ? -1 : syscall(SYS_finit_module, fd, r.moduleArgs.c_str(), 0);
-    int err = errno;
-    if (fd >= 0) close(fd);
-    checks.expect(result == 0,
-                  "insmod " + r.module + (r.moduleArgs.empty() ? "" : " ") + r.moduleArgs,
+    malformedLoadsFail(checks, r.module);
+    int err = loadModule(r.module, r.moduleArgs);
+    checks.expect(err == 0, "insmod " + r.module + (r.moduleArgs.empty() ? "" : " ") + r.moduleArgs,
                   strerror(err));
+    refuseIsReadOnly(checks);
     for (const NodeMethods& m : nodeMethods()) {
         const std::string path = "/proc/" + std::string(m.node);
         struct stat st;
@@ -206,11 +205,14 @@ void serveAsSystem(Checks& checks, const Rehearsal& r, ITouchscreen& hal) {
 void unloadDriver(Checks& checks, ITouchscreen& hal) {
     // Held across the unload: the driver must not wait for it, nor leave it
     // pointing at freed memory.
-    int held = open("/proc/game_mode", O_RDONLY | O_CLOEXEC);
-    long result = syscall(SYS_delete_module, "touchscreen_nodes", O_NONBLOCK);
-    checks.expect(result == 0, "rmmod touchscreen_nodes, /proc/game_mode held open",
-                  strerror(errno));
+    // It has read a part of the text, so the driver's read state is live.
+    int held = open("/proc/gesture_control", O_RDONLY | O_CLOEXEC);
     char buffer[16];
+    bool started = held >= 0 && read(held, buffer, 1) == 1;
+    long result = syscall(SYS_delete_module, "touchscreen_nodes", O_NONBLOCK);
+    checks.expect(result == 0 && started,
+                  "rmmod touchscreen_nodes, /proc/gesture_control held open after a 1-byte read",
+                  started ? strerror(errno) : "the first read failed");
     ssize_t got = held >= 0 ? read(held, buffer, sizeof(buffer)) : 0;
     int err = errno;
     bool closed = held >= 0 && close(held) == 0;

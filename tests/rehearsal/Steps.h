@@ -16,7 +16,8 @@ struct Rehearsal {
     std::string tool;  // touchscreenctl
 };
 
-// The five steps, in order; each reports its checks.
+// Steps 1 to 4 and 6, in order; each reports its checks. Step 5 and the
+// driver's own checks are in DriverChecks.h.
 void loadDriver(Checks& checks, const Rehearsal& r);
 void deniedBeforeInit(Checks& checks, const Rehearsal& r, ITouchscreen& hal);
 void applyInitLines(Checks& checks, const Rehearsal& r);

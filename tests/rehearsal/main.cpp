@@ -1,13 +1,15 @@
 // The boot rehearsal, run as the initramfs's init under a real kernel: the
 // reference driver's nodes as a device's first boot meets them, the init
-// script's lines applied to them, and the service, touchscreenctl and the
-// library working on them as user system.
+// script's lines applied to them, the service, touchscreenctl and the
+// library working on them as user system, and the driver's own contract
+// (concurrent reads, bad input, a clean kernel log).
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
+#include "DriverChecks.h"
 #include "Steps.h"
 
 namespace {
@@ -47,17 +49,32 @@ int main(int argc, char** argv) {
     printf("\nrehearsal: started %.2f s after the kernel booted\n", start);
 
     Checks checks;
-    checks.step(1);
+    double stepStart = start;
+    int current = 0;
+    // Each step's time, for the README's figures and a slow boot's log.
+    auto step = [&](int number) {
+        double now = uptime();
+        if (current > 0) printf("rehearsal: step %d took %.2f s\n", current, now - stepStart);
+        stepStart = now;
+        current = number;
+        checks.step(number);
+    };
+    step(1);
     loadDriver(checks, r);
-    checks.step(2);
+    step(2);
     ::android::sp<ITouchscreen> hal = loadLibrary(checks, r.library);
     if (hal != nullptr) deniedBeforeInit(checks, r, *hal);
-    checks.step(3);
+    step(3);
     applyInitLines(checks, r);
-    checks.step(4);
+    step(4);
     if (hal != nullptr) serveAsSystem(checks, r, *hal);
-    checks.step(5);
+    step(5);
+    readsSeeOneValue(checks);
+    badInputIsRefused(checks);
+    step(6);
     if (hal != nullptr) unloadDriver(checks, *hal);
+    kernelLogIsClean(checks);
+    step(0);
 
     printf("rehearsal: the checks took %.2f s\n", uptime() - start);
     checks.summary();
