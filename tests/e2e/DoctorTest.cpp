@@ -20,6 +20,7 @@
 #include "DoctorOutput.h"
 #include "PanelFixture.h"
 #include "ReachableCopy.h"
+#include "ToolFixtures.h"
 #include "ToolProcess.h"
 
 namespace {
@@ -47,32 +48,6 @@ void expectSameFindings(const std::string& table, const nlohmann::json& report) 
         EXPECT_EQ(tableFindings(block), jsonFindings(jsonNode(report, node))) << block;
     }
 }
-
-// Five plain files laid out as a driver's nodes; each case spoils one.
-class PlainNodesTest : public ::testing::Test {
-  public:
-    void SetUp() override {
-        char tmpl[] = "/tmp/touchscreenctl-doctor-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        chmod(dir_.c_str(), 0755);
-        fs::create_directory(dir_ + "/proc");
-        for (size_t i = 0; i < kNodes.size(); ++i) writeNode(kNodes[i], kGoodTexts[i], 0666);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    std::string node(const std::string& name) const { return dir_ + "/proc/" + name; }
-
-    void writeNode(const std::string& name, const std::string& text, mode_t mode) const {
-        std::ofstream(node(name), std::ios::binary | std::ios::trunc) << text;
-        chmod(node(name).c_str(), mode);
-    }
-
-    std::string dir_;
-};
 
 TEST_F(PlainNodesTest, GoodNodesAreUsable) {
     RunResult table = doctorIn(dir_, {});
@@ -306,29 +281,9 @@ TEST_F(PlainNodesTest, WithoutSelinuxEachNodeSaysSo) {
 }
 
 // The simulated panel, with the faults a device's driver might have.
-class DoctorOnPanelTest : public PanelTest {
+class DoctorOnPanelTest : public ToolOnPanelTest {
   protected:
     RunResult doctor(std::vector<std::string> args) { return doctorIn(dir_, std::move(args)); }
-
-    std::vector<std::string> texts() const {
-        std::vector<std::string> all;
-        for (size_t i = 0; i < touchpanel::kNodeCount; ++i) all.push_back(panel_->text(Node(i)));
-        return all;
-    }
-
-    // Every node away from its initial text, so that a restore shows.
-    void moveAwayFromTheStart() {
-        const std::vector<std::vector<std::string>> sets = {{"double-gesture", "on"},
-                                                            {"big-palm", "2"},
-                                                            {"edge-inhibition", "3"},
-                                                            {"pen", "b"},
-                                                            {"edge-grid-zone", "1,2,3,4"}};
-        for (const auto& set : sets) {
-            std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
-            argv.insert(argv.end(), {"-q", "--root", dir_, "set", set[0], set[1]});
-            ASSERT_EQ(runTool(argv, {}).exitCode, 0) << set[0];
-        }
-    }
 };
 
 struct PanelCase {

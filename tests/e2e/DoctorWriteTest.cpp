@@ -20,6 +20,7 @@
 
 #include "DoctorOutput.h"
 #include "PanelFixture.h"
+#include "ToolFixtures.h"
 #include "ToolProcess.h"
 
 namespace {
@@ -50,27 +51,9 @@ std::string lineOf(const std::string& block, const std::string& label) {
     return "";
 }
 
-// Plain files laid out as a driver's nodes, as a test rig or a copy of a
-// device's nodes would be: no driver behind them, only their bytes.
-class PlainRootWriteTest : public ::testing::Test {
+class PlainRootWriteTest : public PlainNodesTest {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/touchscreenctl-write-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::create_directory(dir_ + "/proc");
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    std::string node(const std::string& name) const { return dir_ + "/proc/" + name; }
-    void writeNode(const std::string& name, const std::string& text) const {
-        std::ofstream(node(name), std::ios::binary | std::ios::trunc) << text;
-    }
-
-    std::string dir_;
+    PlainRootWriteTest() : PlainNodesTest("touchscreenctl-write") {}
 };
 
 struct PlainText {
@@ -129,28 +112,7 @@ TEST_F(PlainRootWriteTest, ALongZoneComesBackWholeOrIsNotTouched) {
             << block;
 }
 
-class PanelWriteTest : public PanelTest {
-  protected:
-    std::vector<std::string> texts() const {
-        std::vector<std::string> all;
-        for (size_t i = 0; i < touchpanel::kNodeCount; ++i) all.push_back(panel_->text(Node(i)));
-        return all;
-    }
-
-    // Every node away from its initial text, so that a restore shows.
-    void moveAwayFromTheStart() const {
-        const std::vector<std::vector<std::string>> sets = {{"double-gesture", "on"},
-                                                            {"big-palm", "2"},
-                                                            {"edge-inhibition", "3"},
-                                                            {"pen", "b"},
-                                                            {"edge-grid-zone", "1,2,3,4"}};
-        for (const auto& set : sets) {
-            std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
-            argv.insert(argv.end(), {"-q", "--root", dir_, "set", set[0], set[1]});
-            ASSERT_EQ(runTool(argv, {}).exitCode, 0) << set[0];
-        }
-    }
-};
+class PanelWriteTest : public ToolOnPanelTest {};
 
 TEST_F(PanelWriteTest, ARestoredDriverNodeSaysHow) {
     moveAwayFromTheStart();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "PanelProcess.h"
+#include "TempDir.h"
 
 // Whether FUSE can be used here; when not, a test must fail under CI (CI set
 // to "true") and may be skipped elsewhere.
@@ -28,12 +29,13 @@ bool inCi();
 // A simulated panel mounted at dir_/proc by a process of its own, with this
 // process working in dir_ so that the library's own relative paths reach it,
 // as on a device from /. The captured log is cleared once the panel runs.
-class PanelTest : public ::testing::Test {
+class PanelTest : public TempDirTest {
   protected:
+    PanelTest() : TempDirTest("touchscreen-e2e") {}
+
     void SetUp() override;
     void TearDown() override;
 
-    std::string dir_;
     std::unique_ptr<PanelProcess> panel_;
 
   private:

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "PanelFixture.h"
+#include "MarkedRunTest.h"
 
 namespace {
 
@@ -51,25 +51,13 @@ pid_t firstChild(pid_t pid) {
     return children >> child ? child : -1;
 }
 
-class PanelSignalTest : public ::testing::Test {
+class PanelSignalTest : public MarkedRunTest {
   protected:
-    void SetUp() override {
-        REQUIRE_FUSE();
-        char tmpl[] = "/tmp/touchscreen-panel-signal-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        tmp_ = tmpl;
-        marker_ = kMarker + tmp_;
-    }
-
-    void TearDown() override {
-        if (tmp_.empty()) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(tmp_, ignored);
-    }
+    PanelSignalTest() : MarkedRunTest("touchscreen-panel-signal", kMarker) {}
 
     pid_t startPanel() {
         std::vector<std::string> argv = commandFor(PANEL_PATH);
-        argv.push_back(tmp_);
+        argv.push_back(dir_);
         return startProgram(argv, {marker_});
     }
 
@@ -77,7 +65,7 @@ class PanelSignalTest : public ::testing::Test {
     std::chrono::microseconds timeToMount() {
         auto started = Clock::now();
         pid_t panel = startPanel();
-        while (!mountedUnder(tmp_) && Clock::now() < started + kWatchdog) {
+        while (!mountedUnder(dir_) && Clock::now() < started + kWatchdog) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
@@ -88,9 +76,6 @@ class PanelSignalTest : public ::testing::Test {
         EXPECT_TRUE(noneLeft(marker_, Clock::now() + kWatchdog));
         return took;
     }
-
-    std::string tmp_;
-    std::string marker_;
 };
 
 TEST_F(PanelSignalTest, RandomlySignalledPanelsLeaveNothingBehind) {
@@ -130,8 +115,8 @@ TEST_F(PanelSignalTest, RandomlySignalledPanelsLeaveNothingBehind) {
                         (WIFEXITED(status) && WEXITSTATUS(status) == 0))
                     << "wait status " << status << ": expected the signal, or success";
         }
-        EXPECT_FALSE(mountedUnder(tmp_)) << "a mount left under " << tmp_;
-        ASSERT_TRUE(std::filesystem::is_empty(tmp_)) << "left behind in " << tmp_;
+        EXPECT_FALSE(mountedUnder(dir_)) << "a mount left under " << dir_;
+        ASSERT_TRUE(std::filesystem::is_empty(dir_)) << "left behind in " << dir_;
     }
 }
 

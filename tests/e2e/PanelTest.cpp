@@ -23,6 +23,7 @@
 
 #include "ChildProcess.h"
 #include "PanelFixture.h"
+#include "TempDir.h"
 #include "ToolProcess.h"
 
 namespace {
@@ -360,8 +361,7 @@ int exitStatusSoon(pid_t pid) {
 }
 
 std::string freshDir() {
-    char tmpl[] = "/tmp/touchscreen-panel-XXXXXX";
-    return mkdtemp(tmpl) != nullptr ? tmpl : "";
+    return makeTempDir("touchscreen-panel");
 }
 
 TEST(PanelProgramTest, UnmountsCleanlyOnEveryStopSignal) {
