@@ -20,6 +20,7 @@
 
 #include "DoctorOutput.h"
 #include "PanelFixture.h"
+#include "ProcessStatus.h"
 #include "ToolFixtures.h"
 #include "ToolProcess.h"
 
@@ -267,36 +268,6 @@ TEST_F(PanelWriteTest, TwoRunsAtOnceLeaveEveryNodeAsItWas) {
     }
     RecordProperty("refused", refused);
 }
-
-// A process's /proc/PID/status, read again with each call.
-class ProcessStatus {
-  public:
-    explicit ProcessStatus(pid_t pid)
-        : fd_(open(("/proc/" + std::to_string(pid) + "/status").c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ProcessStatus() {
-        if (fd_ >= 0) close(fd_);
-    }
-    ProcessStatus(const ProcessStatus&) = delete;
-    ProcessStatus& operator=(const ProcessStatus&) = delete;
-
-    void read() {
-        char buf[4096];
-        ssize_t count = fd_ >= 0 ? pread(fd_, buf, sizeof(buf), 0) : -1;
-        text_.assign(buf, count > 0 ? static_cast<size_t>(count) : 0);
-    }
-    bool ended() const { return text_.empty() || text_.find("State:\tZ") != std::string::npos; }
-    // Whether |sig| is in one of its sets ("SigBlk", "ShdPnd").
-    bool has(const std::string& set, int sig) const {
-        size_t at = text_.find(set + ":\t");
-        if (at == std::string::npos) return false;
-        unsigned long long bits = strtoull(text_.c_str() + at + set.size() + 2, nullptr, 16);
-        return ((bits >> (sig - 1)) & 1U) != 0;
-    }
-
-  private:
-    int fd_;
-    std::string text_;
-};
 
 struct HeldSignal {
     int number;
