@@ -294,22 +294,16 @@ struct PanelCase {
     std::vector<std::string> lines;  // in the node's block, in this order
 };
 
-// GCC 12 at -O3 takes the table's Fault texts, which every case sets, for
-// uninitialised when it inlines the initializer list.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 TEST_F(DoctorOnPanelTest, FaultsAreFoundWithTheirFix) {
     const std::vector<PanelCase> cases = {
             {"absent",
-             {Node::kPen, FaultPoint::kAbsent, ENOENT, ""},
+             tableFault(Node::kPen, FaultPoint::kAbsent, ENOENT),
              {},
              "support_pen",
              {"  kind     missing\n", "  finding  proc/support_pen does not exist\n",
               "    fix    the driver does not expose this node\n"}},
             {"read-only",
-             {Node::kBigPalm, FaultPoint::kReadOnly, 0, ""},
+             tableFault(Node::kBigPalm, FaultPoint::kReadOnly),
              {},
              "game_mode",
              {"mode 0444\n",
@@ -319,7 +313,7 @@ TEST_F(DoctorOnPanelTest, FaultsAreFoundWithTheirFix) {
               "  finding  this process cannot open it read-write: errno = 13 (EACCES: "
               "Permission denied)\n"}},
             {"write-only",
-             {Node::kGesture, FaultPoint::kWriteOnly, 0, ""},
+             tableFault(Node::kGesture, FaultPoint::kWriteOnly),
              {},
              "gesture_control",
              {"mode 0222\n",
@@ -329,20 +323,20 @@ TEST_F(DoctorOnPanelTest, FaultsAreFoundWithTheirFix) {
               "  finding  this process cannot open it read-only: errno = 13 (EACCES: "
               "Permission denied)\n"}},
             {"a read error",
-             {Node::kGesture, FaultPoint::kRead, EIO, ""},
+             tableFault(Node::kGesture, FaultPoint::kRead, EIO),
              {},
              "gesture_control",
              {"  finding  reading it fails: errno = 5 (EIO: Input/output error)\n",
               "    fix    the driver fails the read: see its read handler\n"}},
             {"open-write=EACCES",
-             {Node::kEdgeInhibition, FaultPoint::kOpenWrite, EACCES, ""},
+             tableFault(Node::kEdgeInhibition, FaultPoint::kOpenWrite, EACCES),
              {},
              "panel_direction",
              {"  finding  this process cannot open it read-write: errno = 13 (EACCES: "
               "Permission denied)\n",
               "    fix    the driver refuses the open: see its open handler\n"}},
             {"a write error",
-             {Node::kBigPalm, FaultPoint::kWrite, EREMOTEIO, ""},
+             tableFault(Node::kBigPalm, FaultPoint::kWrite, EREMOTEIO),
              {"--write"},
              "game_mode",
              {"  write    took none; refused \"0\", \"1\", \"2\"\n",
@@ -351,13 +345,13 @@ TEST_F(DoctorOnPanelTest, FaultsAreFoundWithTheirFix) {
               "proc/game_mode, errno = 121 (EREMOTEIO: Remote I/O error)\n",
               "    fix    the driver must take 0\n"}},
             {"a refused documented value",
-             {Node::kPen, FaultPoint::kWrite, EINVAL, ""},
+             tableFault(Node::kPen, FaultPoint::kWrite, EINVAL),
              {"--write"},
              "support_pen",
              {"  finding  the driver refused the documented value off: edge_gridzone failed to "
               "write proc/support_pen, errno = 22 (EINVAL: Invalid argument)\n"}},
             {"a text that never changes",
-             {Node::kGesture, FaultPoint::kText, 0, "enable\n"},
+             tableFault(Node::kGesture, FaultPoint::kText, 0, "enable\n"),
              {"--write"},
              "gesture_control",
              {"  write    took \"on\", \"off\"; refused none\n",
@@ -383,9 +377,6 @@ TEST_F(DoctorOnPanelTest, FaultsAreFoundWithTheirFix) {
         expectSameFindings(table.out, report);
     }
 }
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 TEST_F(DoctorOnPanelTest, WriteLeavesEveryNodeAsItFoundIt) {
     moveAwayFromTheStart();

@@ -160,28 +160,17 @@ struct Unprovable {
 // doctor must say so and what it wrote last, and still do its best.
 TEST_F(PanelWriteTest, ARestoreItsTextCannotShowIsNotCalledYes) {
     const std::vector<Unprovable> cases = {
-            {"big-palm reads garbage",
-             {Node::kBigPalm, FaultPoint::kText, 0, "garbage"},
-             "game_mode",
-             "\"2\"",
-             "2\n"},
-            {"the pen always reads 1",
-             {Node::kPen, FaultPoint::kText, 0, "1"},
-             "support_pen",
-             "\"c\"",
-             "1,1"},
+            {"big-palm reads garbage", tableFault(Node::kBigPalm, FaultPoint::kText, 0, "garbage"),
+             "game_mode", "\"2\"", "2\n"},
+            {"the pen always reads 1", tableFault(Node::kPen, FaultPoint::kText, 0, "1"),
+             "support_pen", "\"c\"", "1,1"},
             // The pen was off: its setter puts it off again, though the text
             // cannot show it.
-            {"the pen always reads 0",
-             {Node::kPen, FaultPoint::kText, 0, "0"},
-             "support_pen",
-             "\"off\", its saved state, through the HAL",
-             "0,0"},
+            {"the pen always reads 0", tableFault(Node::kPen, FaultPoint::kText, 0, "0"),
+             "support_pen", "\"off\", its saved state, through the HAL", "0,0"},
             {"the gesture always reads enable",
-             {Node::kGesture, FaultPoint::kText, 0, "enable\n"},
-             "gesture_control",
-             "\"on\", its saved state, through the HAL",
-             "enable\n"},
+             tableFault(Node::kGesture, FaultPoint::kText, 0, "enable\n"), "gesture_control",
+             "\"on\", its saved state, through the HAL", "enable\n"},
     };
     for (const Unprovable& c : cases) {
         SCOPED_TRACE(c.name);

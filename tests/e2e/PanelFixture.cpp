@@ -17,6 +17,11 @@ bool inCi() {
 
 }  // namespace panelfixture
 
+touchpanel::Fault tableFault(touchpanel::Node node, touchpanel::FaultPoint point, int err,
+                             const std::string& text) {
+    return {node, point, err, text};
+}
+
 void PanelTest::SetUp() {
     REQUIRE_FUSE();
     ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());

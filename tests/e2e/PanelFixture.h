@@ -26,6 +26,12 @@ bool inCi();
 
 }  // namespace panelfixture
 
+// A fault for a row of a table of cases. Made by a call, not braced within
+// the row: GCC 12 at -O3 takes the text of a Fault braced there for maybe
+// uninitialised, and warnings fail the build.
+touchpanel::Fault tableFault(touchpanel::Node node, touchpanel::FaultPoint point, int err = 0,
+                             const std::string& text = "");
+
 // A simulated panel mounted at dir_/proc by a process of its own, with this
 // process working in dir_ so that the library's own relative paths reach it,
 // as on a device from /. The captured log is cleared once the panel runs.
