@@ -267,6 +267,24 @@ TEST_F(PlainNodesTest, ANodeThisProcessCannotReadGivesTheErrno) {
             << block;
 }
 
+// doctor shows and judges a node's whole text, beside the 64 bytes of it
+// that the zone's getter hands back.
+TEST_F(PlainNodesTest, ALongZoneIsShownWhole) {
+    std::string zone;
+    for (int i = 0; zone.size() < 100; ++i) zone += std::to_string(i) + ",";
+    zone.resize(100);
+    writeNode("edge_grid_zone", zone);
+    RunResult table = doctorIn(dir_, {});
+    EXPECT_EQ(table.exitCode, 0) << table.out << table.err;
+    std::string block = nodeBlock(table.out, "edge_grid_zone");
+    EXPECT_NE(block.find("  text     \"" + zone + "\"\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("  getter   \"" + zone.substr(0, 64) + "\"\n"), std::string::npos) << block;
+    nlohmann::json report = nlohmann::json::parse(doctorIn(dir_, {"--json"}).out);
+    const nlohmann::json& node = jsonNode(report, "edge_grid_zone");
+    EXPECT_EQ(node.at("text"), zone);
+    EXPECT_EQ(node.at("getter").at("text"), zone.substr(0, 64));
+}
+
 TEST_F(PlainNodesTest, WithoutSelinuxEachNodeSaysSo) {
     RunResult table = doctorIn(dir_, {});
     nlohmann::json report = nlohmann::json::parse(doctorIn(dir_, {"--json"}).out);
