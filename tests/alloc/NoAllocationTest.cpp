@@ -135,7 +135,11 @@ TEST_F(NoAllocationTest, CounterSeesEveryKindOfAllocation) {
                   free(sBlock);
               }),
               1u);
-    EXPECT_GE(allocationsOf([] { free(strdup("a text")); }), 1u);
+    EXPECT_GE(allocationsOf([] {
+                  sBlock = strdup("a text");
+                  free(sBlock);
+              }),
+              1u);
     EXPECT_GE(allocationsOf([] {
                   std::string text(64, 'x');
                   sBlock = text.data();
