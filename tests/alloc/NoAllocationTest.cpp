@@ -15,6 +15,7 @@
 #include "AllocationCounter.h"
 #include "NodeAccess.h"
 #include "NodePaths.h"
+#include "TempDir.h"
 #include "Touchscreen.h"
 
 using namespace ::vendor::orvane::hardware::touchscreen::V1_0::implementation;
@@ -90,9 +91,8 @@ class NoAllocationTest : public ::testing::Test {
     void SetUp() override {
         for (int i = 0; i < 5; ++i) saved_[i] = *kPathVariables[i];
         if (underValgrind()) GTEST_SKIP() << "valgrind replaces the counting allocator";
-        char tmpl[] = "/tmp/touchscreen-alloc-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = makeTempDir("touchscreen-alloc");
+        ASSERT_FALSE(dir_.empty());
         node_ = dir_ + "/node";
         missing_ = dir_ + "/missing";
         FILE* file = fopen(node_.c_str(), "w");
@@ -135,7 +135,11 @@ TEST_F(NoAllocationTest, CounterSeesEveryKindOfAllocation) {
                   free(sBlock);
               }),
               1u);
-    EXPECT_GE(allocationsOf([] { free(strdup("a text")); }), 1u);
+    EXPECT_GE(allocationsOf([] {
+                  sBlock = strdup("a text");
+                  free(sBlock);
+              }),
+              1u);
     EXPECT_GE(allocationsOf([] {
                   std::string text(64, 'x');
                   sBlock = text.data();

@@ -13,6 +13,7 @@
 
 #include "DeviceFiles.h"
 #include "NodePaths.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -184,9 +185,9 @@ struct Malformed {
 };
 
 TEST(DeviceFilesTest, MalformedLinesFailWithFileLineAndExpectedForm) {
-    char dir[] = "/tmp/touchscreen-device-files-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/file";
+    const std::string dir = makeTempDir("touchscreen-device-files");
+    ASSERT_FALSE(dir.empty());
+    const std::string path = dir + "/file";
     const std::vector<Malformed> cases = {
             {"on early-boot\n    chown root system /proc/game_mode\n",
              [](const std::string& p) { return rcNodes(p, "chown system system"); },
@@ -232,8 +233,7 @@ TEST(DeviceFilesTest, MalformedLinesFailWithFileLineAndExpectedForm) {
     ASSERT_EQ(complaint.size(), 1u);
     EXPECT_NE(complaint[0].find(path + ":3: parser error"), std::string::npos) << complaint[0];
 
-    unlink(path.c_str());
-    rmdir(dir);
+    removeTree(dir);
 }
 
 }  // namespace

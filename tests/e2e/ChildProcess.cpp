@@ -1,10 +1,12 @@
 #include "ChildProcess.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,28 @@ void ChildCommand::exec() const {
     execve(argv_[0], argv_.data(), envp_.data());
     _exit(127);
 }
+
+namespace childprocess {
+
+void startSignalsFresh() {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    // SIGKILL and SIGSTOP refuse, as may the signals valgrind keeps for itself.
+    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void awaitExec(int fd) {
+    char byte;
+    while (read(fd, &byte, 1) < 0 && errno == EINTR) {
+    }
+    close(fd);
+}
+
+}  // namespace childprocess
 
 std::vector<std::string> commandFor(const std::string& program) {
     const std::string emulator = CHILD_EMULATOR;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -36,16 +37,38 @@ class ChildCommand {
     std::vector<char*> envp_;
 };
 
-// Forks a child that calls |setUp| (async-signal-safe calls only; it exits
-// the child itself when a step fails) and then runs |command|. The child's
+namespace childprocess {
+
+// In the child: no signal blocked and each at its default action, as a
+// program started from a fresh shell has them, whatever this process's
+// thread blocks or ignores.
+void startSignalsFresh();
+// Waits until the child holding the other end of the close-on-exec pipe
+// |fd| has run its program or ended, then closes |fd|.
+void awaitExec(int fd);
+
+}  // namespace childprocess
+
+// Forks a child whose signals start fresh (childprocess::startSignalsFresh),
+// that calls |setUp| (async-signal-safe calls only; it exits the child
+// itself when a step fails) and then runs |command|. Returns once the child
+// runs the program, or has ended: until then it is a copy of this process,
+// and a signal sent to it is not the program's. Under valgrind it would be
+// lost: memcheck's copy discards every signal pending at exec. The child's
 // pid, or -1 when there is none.
 template <typename SetUp>
 pid_t forkProgram(const ChildCommand& command, const SetUp& setUp) {
+    int execed[2];
+    if (pipe2(execed, O_CLOEXEC) != 0) return -1;
     pid_t pid = fork();
     if (pid == 0) {
+        close(execed[0]);
+        childprocess::startSignalsFresh();
         setUp();
         command.exec();
     }
+    close(execed[1]);
+    childprocess::awaitExec(execed[0]);
     return pid;
 }
 

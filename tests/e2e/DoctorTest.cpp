@@ -20,6 +20,7 @@
 #include "DoctorOutput.h"
 #include "PanelFixture.h"
 #include "ReachableCopy.h"
+#include "ToolFixtures.h"
 #include "ToolProcess.h"
 
 namespace {
@@ -47,32 +48,6 @@ void expectSameFindings(const std::string& table, const nlohmann::json& report) 
         EXPECT_EQ(tableFindings(block), jsonFindings(jsonNode(report, node))) << block;
     }
 }
-
-// Five plain files laid out as a driver's nodes; each case spoils one.
-class PlainNodesTest : public ::testing::Test {
-  public:
-    void SetUp() override {
-        char tmpl[] = "/tmp/touchscreenctl-doctor-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        chmod(dir_.c_str(), 0755);
-        fs::create_directory(dir_ + "/proc");
-        for (size_t i = 0; i < kNodes.size(); ++i) writeNode(kNodes[i], kGoodTexts[i], 0666);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    std::string node(const std::string& name) const { return dir_ + "/proc/" + name; }
-
-    void writeNode(const std::string& name, const std::string& text, mode_t mode) const {
-        std::ofstream(node(name), std::ios::binary | std::ios::trunc) << text;
-        chmod(node(name).c_str(), mode);
-    }
-
-    std::string dir_;
-};
 
 TEST_F(PlainNodesTest, GoodNodesAreUsable) {
     RunResult table = doctorIn(dir_, {});
@@ -292,6 +267,24 @@ TEST_F(PlainNodesTest, ANodeThisProcessCannotReadGivesTheErrno) {
             << block;
 }
 
+// doctor shows and judges a node's whole text, beside the 64 bytes of it
+// that the zone's getter hands back.
+TEST_F(PlainNodesTest, ALongZoneIsShownWhole) {
+    std::string zone;
+    for (int i = 0; zone.size() < 100; ++i) zone += std::to_string(i) + ",";
+    zone.resize(100);
+    writeNode("edge_grid_zone", zone);
+    RunResult table = doctorIn(dir_, {});
+    EXPECT_EQ(table.exitCode, 0) << table.out << table.err;
+    std::string block = nodeBlock(table.out, "edge_grid_zone");
+    EXPECT_NE(block.find("  text     \"" + zone + "\"\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("  getter   \"" + zone.substr(0, 64) + "\"\n"), std::string::npos) << block;
+    nlohmann::json report = nlohmann::json::parse(doctorIn(dir_, {"--json"}).out);
+    const nlohmann::json& node = jsonNode(report, "edge_grid_zone");
+    EXPECT_EQ(node.at("text"), zone);
+    EXPECT_EQ(node.at("getter").at("text"), zone.substr(0, 64));
+}
+
 TEST_F(PlainNodesTest, WithoutSelinuxEachNodeSaysSo) {
     RunResult table = doctorIn(dir_, {});
     nlohmann::json report = nlohmann::json::parse(doctorIn(dir_, {"--json"}).out);
@@ -306,29 +299,9 @@ TEST_F(PlainNodesTest, WithoutSelinuxEachNodeSaysSo) {
 }
 
 // The simulated panel, with the faults a device's driver might have.
-class DoctorOnPanelTest : public PanelTest {
+class DoctorOnPanelTest : public ToolOnPanelTest {
   protected:
     RunResult doctor(std::vector<std::string> args) { return doctorIn(dir_, std::move(args)); }
-
-    std::vector<std::string> texts() const {
-        std::vector<std::string> all;
-        for (size_t i = 0; i < touchpanel::kNodeCount; ++i) all.push_back(panel_->text(Node(i)));
-        return all;
-    }
-
-    // Every node away from its initial text, so that a restore shows.
-    void moveAwayFromTheStart() {
-        const std::vector<std::vector<std::string>> sets = {{"double-gesture", "on"},
-                                                            {"big-palm", "2"},
-                                                            {"edge-inhibition", "3"},
-                                                            {"pen", "b"},
-                                                            {"edge-grid-zone", "1,2,3,4"}};
-        for (const auto& set : sets) {
-            std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
-            argv.insert(argv.end(), {"-q", "--root", dir_, "set", set[0], set[1]});
-            ASSERT_EQ(runTool(argv, {}).exitCode, 0) << set[0];
-        }
-    }
 };
 
 struct PanelCase {
@@ -339,22 +312,16 @@ struct PanelCase {
     std::vector<std::string> lines;  // in the node's block, in this order
 };
 
-// GCC 12 at -O3 takes the table's Fault texts, which every case sets, for
-// uninitialised when it inlines the initializer list.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 TEST_F(DoctorOnPanelTest, FaultsAreFoundWithTheirFix) {
     const std::vector<PanelCase> cases = {
             {"absent",
-             {Node::kPen, FaultPoint::kAbsent, ENOENT, ""},
+             tableFault(Node::kPen, FaultPoint::kAbsent, ENOENT),
              {},
              "support_pen",
              {"  kind     missing\n", "  finding  proc/support_pen does not exist\n",
               "    fix    the driver does not expose this node\n"}},
             {"read-only",
-             {Node::kBigPalm, FaultPoint::kReadOnly, 0, ""},
+             tableFault(Node::kBigPalm, FaultPoint::kReadOnly),
              {},
              "game_mode",
              {"mode 0444\n",
@@ -364,7 +331,7 @@ TEST_F(DoctorOnPanelTest, FaultsAreFoundWithTheirFix) {
               "  finding  this process cannot open it read-write: errno = 13 (EACCES: "
               "Permission denied)\n"}},
             {"write-only",
-             {Node::kGesture, FaultPoint::kWriteOnly, 0, ""},
+             tableFault(Node::kGesture, FaultPoint::kWriteOnly),
              {},
              "gesture_control",
              {"mode 0222\n",
@@ -374,20 +341,20 @@ TEST_F(DoctorOnPanelTest, FaultsAreFoundWithTheirFix) {
               "  finding  this process cannot open it read-only: errno = 13 (EACCES: "
               "Permission denied)\n"}},
             {"a read error",
-             {Node::kGesture, FaultPoint::kRead, EIO, ""},
+             tableFault(Node::kGesture, FaultPoint::kRead, EIO),
              {},
              "gesture_control",
              {"  finding  reading it fails: errno = 5 (EIO: Input/output error)\n",
               "    fix    the driver fails the read: see its read handler\n"}},
             {"open-write=EACCES",
-             {Node::kEdgeInhibition, FaultPoint::kOpenWrite, EACCES, ""},
+             tableFault(Node::kEdgeInhibition, FaultPoint::kOpenWrite, EACCES),
              {},
              "panel_direction",
              {"  finding  this process cannot open it read-write: errno = 13 (EACCES: "
               "Permission denied)\n",
               "    fix    the driver refuses the open: see its open handler\n"}},
             {"a write error",
-             {Node::kBigPalm, FaultPoint::kWrite, EREMOTEIO, ""},
+             tableFault(Node::kBigPalm, FaultPoint::kWrite, EREMOTEIO),
              {"--write"},
              "game_mode",
              {"  write    took none; refused \"0\", \"1\", \"2\"\n",
@@ -396,13 +363,13 @@ TEST_F(DoctorOnPanelTest, FaultsAreFoundWithTheirFix) {
               "proc/game_mode, errno = 121 (EREMOTEIO: Remote I/O error)\n",
               "    fix    the driver must take 0\n"}},
             {"a refused documented value",
-             {Node::kPen, FaultPoint::kWrite, EINVAL, ""},
+             tableFault(Node::kPen, FaultPoint::kWrite, EINVAL),
              {"--write"},
              "support_pen",
              {"  finding  the driver refused the documented value off: edge_gridzone failed to "
               "write proc/support_pen, errno = 22 (EINVAL: Invalid argument)\n"}},
             {"a text that never changes",
-             {Node::kGesture, FaultPoint::kText, 0, "enable\n"},
+             tableFault(Node::kGesture, FaultPoint::kText, 0, "enable\n"),
              {"--write"},
              "gesture_control",
              {"  write    took \"on\", \"off\"; refused none\n",
@@ -428,9 +395,6 @@ TEST_F(DoctorOnPanelTest, FaultsAreFoundWithTheirFix) {
         expectSameFindings(table.out, report);
     }
 }
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 TEST_F(DoctorOnPanelTest, WriteLeavesEveryNodeAsItFoundIt) {
     moveAwayFromTheStart();

@@ -20,6 +20,8 @@
 
 #include "DoctorOutput.h"
 #include "PanelFixture.h"
+#include "ProcessStatus.h"
+#include "ToolFixtures.h"
 #include "ToolProcess.h"
 
 namespace {
@@ -50,27 +52,9 @@ std::string lineOf(const std::string& block, const std::string& label) {
     return "";
 }
 
-// Plain files laid out as a driver's nodes, as a test rig or a copy of a
-// device's nodes would be: no driver behind them, only their bytes.
-class PlainRootWriteTest : public ::testing::Test {
+class PlainRootWriteTest : public PlainNodesTest {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/touchscreenctl-write-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::create_directory(dir_ + "/proc");
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    std::string node(const std::string& name) const { return dir_ + "/proc/" + name; }
-    void writeNode(const std::string& name, const std::string& text) const {
-        std::ofstream(node(name), std::ios::binary | std::ios::trunc) << text;
-    }
-
-    std::string dir_;
+    PlainRootWriteTest() : PlainNodesTest("touchscreenctl-write") {}
 };
 
 struct PlainText {
@@ -129,28 +113,7 @@ TEST_F(PlainRootWriteTest, ALongZoneComesBackWholeOrIsNotTouched) {
             << block;
 }
 
-class PanelWriteTest : public PanelTest {
-  protected:
-    std::vector<std::string> texts() const {
-        std::vector<std::string> all;
-        for (size_t i = 0; i < touchpanel::kNodeCount; ++i) all.push_back(panel_->text(Node(i)));
-        return all;
-    }
-
-    // Every node away from its initial text, so that a restore shows.
-    void moveAwayFromTheStart() const {
-        const std::vector<std::vector<std::string>> sets = {{"double-gesture", "on"},
-                                                            {"big-palm", "2"},
-                                                            {"edge-inhibition", "3"},
-                                                            {"pen", "b"},
-                                                            {"edge-grid-zone", "1,2,3,4"}};
-        for (const auto& set : sets) {
-            std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
-            argv.insert(argv.end(), {"-q", "--root", dir_, "set", set[0], set[1]});
-            ASSERT_EQ(runTool(argv, {}).exitCode, 0) << set[0];
-        }
-    }
-};
+class PanelWriteTest : public ToolOnPanelTest {};
 
 TEST_F(PanelWriteTest, ARestoredDriverNodeSaysHow) {
     moveAwayFromTheStart();
@@ -197,28 +160,17 @@ struct Unprovable {
 // doctor must say so and what it wrote last, and still do its best.
 TEST_F(PanelWriteTest, ARestoreItsTextCannotShowIsNotCalledYes) {
     const std::vector<Unprovable> cases = {
-            {"big-palm reads garbage",
-             {Node::kBigPalm, FaultPoint::kText, 0, "garbage"},
-             "game_mode",
-             "\"2\"",
-             "2\n"},
-            {"the pen always reads 1",
-             {Node::kPen, FaultPoint::kText, 0, "1"},
-             "support_pen",
-             "\"c\"",
-             "1,1"},
+            {"big-palm reads garbage", tableFault(Node::kBigPalm, FaultPoint::kText, 0, "garbage"),
+             "game_mode", "\"2\"", "2\n"},
+            {"the pen always reads 1", tableFault(Node::kPen, FaultPoint::kText, 0, "1"),
+             "support_pen", "\"c\"", "1,1"},
             // The pen was off: its setter puts it off again, though the text
             // cannot show it.
-            {"the pen always reads 0",
-             {Node::kPen, FaultPoint::kText, 0, "0"},
-             "support_pen",
-             "\"off\", its saved state, through the HAL",
-             "0,0"},
+            {"the pen always reads 0", tableFault(Node::kPen, FaultPoint::kText, 0, "0"),
+             "support_pen", "\"off\", its saved state, through the HAL", "0,0"},
             {"the gesture always reads enable",
-             {Node::kGesture, FaultPoint::kText, 0, "enable\n"},
-             "gesture_control",
-             "\"on\", its saved state, through the HAL",
-             "enable\n"},
+             tableFault(Node::kGesture, FaultPoint::kText, 0, "enable\n"), "gesture_control",
+             "\"on\", its saved state, through the HAL", "enable\n"},
     };
     for (const Unprovable& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,36 +257,6 @@ TEST_F(PanelWriteTest, TwoRunsAtOnceLeaveEveryNodeAsItWas) {
     }
     RecordProperty("refused", refused);
 }
-
-// A process's /proc/PID/status, read again with each call.
-class ProcessStatus {
-  public:
-    explicit ProcessStatus(pid_t pid)
-        : fd_(open(("/proc/" + std::to_string(pid) + "/status").c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ProcessStatus() {
-        if (fd_ >= 0) close(fd_);
-    }
-    ProcessStatus(const ProcessStatus&) = delete;
-    ProcessStatus& operator=(const ProcessStatus&) = delete;
-
-    void read() {
-        char buf[4096];
-        ssize_t count = fd_ >= 0 ? pread(fd_, buf, sizeof(buf), 0) : -1;
-        text_.assign(buf, count > 0 ? static_cast<size_t>(count) : 0);
-    }
-    bool ended() const { return text_.empty() || text_.find("State:\tZ") != std::string::npos; }
-    // Whether |sig| is in one of its sets ("SigBlk", "ShdPnd").
-    bool has(const std::string& set, int sig) const {
-        size_t at = text_.find(set + ":\t");
-        if (at == std::string::npos) return false;
-        unsigned long long bits = strtoull(text_.c_str() + at + set.size() + 2, nullptr, 16);
-        return ((bits >> (sig - 1)) & 1U) != 0;
-    }
-
-  private:
-    int fd_;
-    std::string text_;
-};
 
 struct HeldSignal {
     int number;

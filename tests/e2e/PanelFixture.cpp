@@ -17,11 +17,14 @@ bool inCi() {
 
 }  // namespace panelfixture
 
+touchpanel::Fault tableFault(touchpanel::Node node, touchpanel::FaultPoint point, int err,
+                             const std::string& text) {
+    return {node, point, err, text};
+}
+
 void PanelTest::SetUp() {
     REQUIRE_FUSE();
-    char tmpl[] = "/tmp/touchscreen-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
     panel_ = std::make_unique<PanelProcess>(dir_);
     std::string error;
     ASSERT_TRUE(panel_->start(&error)) << error;
@@ -40,8 +43,5 @@ void PanelTest::TearDown() {
     }
     if (panel_ != nullptr) panel_->stop();
     panel_.reset();
-    if (!dir_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
+    TempDirTest::TearDown();
 }

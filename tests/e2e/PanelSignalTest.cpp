@@ -5,6 +5,7 @@
 // process, mount or directory behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +18,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "PanelFixture.h"
+#include "MarkedRunTest.h"
 
 namespace {
 
@@ -51,25 +52,13 @@ pid_t firstChild(pid_t pid) {
     return children >> child ? child : -1;
 }
 
-class PanelSignalTest : public ::testing::Test {
+class PanelSignalTest : public MarkedRunTest {
   protected:
-    void SetUp() override {
-        REQUIRE_FUSE();
-        char tmpl[] = "/tmp/touchscreen-panel-signal-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        tmp_ = tmpl;
-        marker_ = kMarker + tmp_;
-    }
-
-    void TearDown() override {
-        if (tmp_.empty()) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(tmp_, ignored);
-    }
+    PanelSignalTest() : MarkedRunTest("touchscreen-panel-signal", kMarker) {}
 
     pid_t startPanel() {
         std::vector<std::string> argv = commandFor(PANEL_PATH);
-        argv.push_back(tmp_);
+        argv.push_back(dir_);
         return startProgram(argv, {marker_});
     }
 
@@ -77,7 +66,7 @@ class PanelSignalTest : public ::testing::Test {
     std::chrono::microseconds timeToMount() {
         auto started = Clock::now();
         pid_t panel = startPanel();
-        while (!mountedUnder(tmp_) && Clock::now() < started + kWatchdog) {
+        while (!mountedUnder(dir_) && Clock::now() < started + kWatchdog) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
@@ -88,9 +77,6 @@ class PanelSignalTest : public ::testing::Test {
         EXPECT_TRUE(noneLeft(marker_, Clock::now() + kWatchdog));
         return took;
     }
-
-    std::string tmp_;
-    std::string marker_;
 };
 
 TEST_F(PanelSignalTest, RandomlySignalledPanelsLeaveNothingBehind) {
@@ -130,9 +116,80 @@ TEST_F(PanelSignalTest, RandomlySignalledPanelsLeaveNothingBehind) {
                         (WIFEXITED(status) && WEXITSTATUS(status) == 0))
                     << "wait status " << status << ": expected the signal, or success";
         }
-        EXPECT_FALSE(mountedUnder(tmp_)) << "a mount left under " << tmp_;
-        ASSERT_TRUE(std::filesystem::is_empty(tmp_)) << "left behind in " << tmp_;
+        EXPECT_FALSE(mountedUnder(dir_)) << "a mount left under " << dir_;
+        ASSERT_TRUE(std::filesystem::is_empty(dir_)) << "left behind in " << dir_;
     }
+}
+
+// The process group of |pid|; -1 when it has ended.
+pid_t groupOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // "PID (COMM) STATE PPID PGRP ...", where COMM may hold anything.
+    size_t end = line.rfind(')');
+    char state = 0;
+    long parent = 0;
+    long pgrp = 0;
+    if (end == std::string::npos ||
+        sscanf(line.c_str() + end + 1, " %c %ld %ld", &state, &parent, &pgrp) != 3 || state == 'Z') {
+        return -1;
+    }
+    return static_cast<pid_t>(pgrp);
+}
+
+// A parent that is a child subreaper, as a service manager or a container's
+// init is, takes the server's helper (fusermount3 while it mounts, in the
+// server's group) when the server is killed, and may leave it unreaped: a
+// zombie in that group, which the supervisor must not wait for. Its limit
+// for the helpers is 5 s; it ends in well under half of that.
+TEST_F(PanelSignalTest, AHelperLeftUnreapedDoesNotHoldTheSupervisor) {
+    if (commandFor(PANEL_PATH).size() > 1) GTEST_SKIP() << "an emulator has no subreapers";
+    constexpr auto kPromptly = std::chrono::milliseconds(2500);
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int caught = 0;
+    for (int run = 0; run < 50 && caught < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        pid_t panel = startPanel();
+        ASSERT_GT(panel, 0);
+        auto deadline = Clock::now() + kWatchdog;
+        pid_t server = -1;
+        pid_t helper = -1;
+        while ((server < 0 || helper < 0) && Clock::now() < deadline) {
+            if (server < 0) server = firstChild(panel);
+            if (server > 0) helper = firstChild(server);
+        }
+        // Caught before the helper leaves the group for a session of its own.
+        bool inGroup = helper > 0 && groupOf(helper) == server;
+        if (inGroup) {
+            kill(server, SIGKILL);
+            ++caught;
+        } else {
+            kill(panel, SIGTERM);
+        }
+        auto signalled = Clock::now();
+        int status = 0;
+        bool ended = waitUntil(panel, signalled + kWatchdog, &status);
+        auto took = Clock::now() - signalled;
+        if (!ended) kill(panel, SIGKILL);
+        // What this process took over is its own to reap.
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        ASSERT_TRUE(ended) << "the supervisor still runs 5 s after the signal";
+        if (inGroup) {
+            EXPECT_LT(took, kPromptly)
+                    << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                    << " ms after the server's SIGKILL";
+        }
+        EXPECT_TRUE(noneLeft(marker_, Clock::now() + kWatchdog));
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        EXPECT_FALSE(mountedUnder(dir_)) << "a mount left under " << dir_;
+        EXPECT_TRUE(std::filesystem::is_empty(dir_)) << "left behind in " << dir_;
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_GT(caught, 0) << "never caught the server with a helper in its group";
+    RecordProperty("caught", caught);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 
 #include "ChildProcess.h"
 #include "PanelFixture.h"
+#include "TempDir.h"
 #include "ToolProcess.h"
 
 namespace {
@@ -225,23 +226,29 @@ int openError(const std::string& path, int flags) {
     return 0;
 }
 
+// 0 when truncate(2) succeeds, else its errno.
+int truncateError(const std::string& path) {
+    return truncate(path.c_str(), 0) == 0 ? 0 : errno;
+}
+
 struct AccessCase {
     std::string fault;
     mode_t mode;
     int readOnly;  // what each kind of open gives: 0 or the errno
     int writeOnly;
     int readWrite;
+    int truncated;  // what truncate(2), which opens nothing, gives
 };
 
 // As whoever runs the test, root included: the panel, not the kernel, judges.
 TEST_F(MountedPanelTest, ModeAndOpenFaultsStrikeTheOpensTheyName) {
     const std::vector<AccessCase> cases = {
-            {"game_mode:read-only", 0444, 0, EACCES, EACCES},
-            {"game_mode:write-only", 0222, EACCES, 0, EACCES},
-            {"game_mode:inaccessible", 0000, EACCES, EACCES, EACCES},
-            {"game_mode:open-read=EIO", 0666, EIO, 0, 0},
-            {"game_mode:open-write=EROFS", 0666, 0, EROFS, EROFS},
-            {"game_mode:open=EBUSY", 0666, EBUSY, EBUSY, EBUSY},
+            {"game_mode:read-only", 0444, 0, EACCES, EACCES, EACCES},
+            {"game_mode:write-only", 0222, EACCES, 0, EACCES, 0},
+            {"game_mode:inaccessible", 0000, EACCES, EACCES, EACCES, EACCES},
+            {"game_mode:open-read=EIO", 0666, EIO, 0, 0, 0},
+            {"game_mode:open-write=EROFS", 0666, 0, EROFS, EROFS, 0},
+            {"game_mode:open=EBUSY", 0666, EBUSY, EBUSY, EBUSY, 0},
     };
     const std::string node = panel_->path(Node::kBigPalm);
     for (const AccessCase& c : cases) {
@@ -257,6 +264,7 @@ TEST_F(MountedPanelTest, ModeAndOpenFaultsStrikeTheOpensTheyName) {
         EXPECT_EQ(openError(node, O_RDONLY), c.readOnly);
         EXPECT_EQ(openError(node, O_WRONLY), c.writeOnly);
         EXPECT_EQ(openError(node, O_RDWR), c.readWrite);
+        EXPECT_EQ(truncateError(node), c.truncated);
     }
     panel_->clearFaults();
     EXPECT_EQ(openError(node, O_RDWR), 0);
@@ -360,8 +368,7 @@ int exitStatusSoon(pid_t pid) {
 }
 
 std::string freshDir() {
-    char tmpl[] = "/tmp/touchscreen-panel-XXXXXX";
-    return mkdtemp(tmpl) != nullptr ? tmpl : "";
+    return makeTempDir("touchscreen-panel");
 }
 
 TEST(PanelProgramTest, UnmountsCleanlyOnEveryStopSignal) {

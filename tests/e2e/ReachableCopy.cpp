@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "ChildProcess.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -64,20 +65,19 @@ ReachableCopy::ReachableCopy(const std::string& program, const std::string& libr
 }
 
 ReachableCopy::~ReachableCopy() {
-    if (dir_.empty()) return;
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    removeTree(dir_);
 }
 
 void ReachableCopy::make(const std::string& program, const std::string& library) {
     struct stat tmp = {};
-    char tmpl[] = "/tmp/touchscreen-copy-XXXXXX";
-    if (stat("/tmp", &tmp) != 0 || (tmp.st_mode & S_IXOTH) == 0 || mkdtemp(tmpl) == nullptr) {
+    if (stat("/tmp", &tmp) == 0 && (tmp.st_mode & S_IXOTH) != 0) {
+        dir_ = makeTempDir("touchscreen-copy");
+    }
+    if (dir_.empty()) {
         noPlace_ = true;
         error_ = "no folder under /tmp that every user may enter";
         return;
     }
-    dir_ = tmpl;
     chmod(dir_.c_str(), 0755);
     const std::string loader = interpreterOf(program);
     if (loader.empty()) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "PanelFixture.h"
+#include "MarkedRunTest.h"
 
 namespace {
 
@@ -39,26 +39,14 @@ constexpr Signal kSignals[] = {
 // so do the processes they start: the panel, fusermount3's helpers.
 constexpr char kMarker[] = "TOUCHSCREEN_SIGNAL_TEST_RUN=";
 
-class SimulateSignalTest : public ::testing::Test {
+class SimulateSignalTest : public MarkedRunTest {
   protected:
-    void SetUp() override {
-        REQUIRE_FUSE();
-        char tmpl[] = "/tmp/touchscreenctl-signal-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        tmp_ = tmpl;
-        marker_ = kMarker + tmp_;
-    }
-
-    void TearDown() override {
-        if (tmp_.empty()) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(tmp_, ignored);
-    }
+    SimulateSignalTest() : MarkedRunTest("touchscreenctl-signal", kMarker) {}
 
     pid_t startTool() {
         std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
         argv.insert(argv.end(), {"-q", "--simulate", "status"});
-        return startProgram(argv, {"TMPDIR=" + tmp_, marker_});
+        return startProgram(argv, {"TMPDIR=" + dir_, marker_});
     }
 
     // How long a run takes when nothing stops it.
@@ -71,9 +59,6 @@ class SimulateSignalTest : public ::testing::Test {
         EXPECT_TRUE(noneLeft(marker_, Clock::now() + kWatchdog));
         return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
     }
-
-    std::string tmp_;
-    std::string marker_;
 };
 
 TEST_F(SimulateSignalTest, RandomlySignalledRunsLeaveNothingBehind) {
@@ -103,23 +88,23 @@ TEST_F(SimulateSignalTest, RandomlySignalledRunsLeaveNothingBehind) {
         EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal.number) ||
                     (WIFEXITED(status) && WEXITSTATUS(status) == 0))
                 << "wait status " << status << ": expected the signal, or success";
-        EXPECT_FALSE(mountedUnder(tmp_)) << "a mount left under " << tmp_;
-        ASSERT_TRUE(std::filesystem::is_empty(tmp_)) << "left behind in " << tmp_;
+        EXPECT_FALSE(mountedUnder(dir_)) << "a mount left under " << dir_;
+        ASSERT_TRUE(std::filesystem::is_empty(dir_)) << "left behind in " << dir_;
     }
 }
 
 // The tool and its panel change directories, so a relative TMPDIR must
 // still name the directory the run began in.
 TEST_F(SimulateSignalTest, RelativeTmpdirIsLeftEmpty) {
-    std::filesystem::path tmp(tmp_);
+    std::filesystem::path tmp(dir_);
     std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
     argv.insert(argv.end(), {"-q", "--simulate", "set", "big-palm", "2"});
     RunResult result =
             runProgram(argv, tmp.parent_path(), {"TMPDIR=" + tmp.filename().string(), marker_});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(noneLeft(marker_, Clock::now() + kWatchdog));
-    EXPECT_FALSE(mountedUnder(tmp_));
-    EXPECT_TRUE(std::filesystem::is_empty(tmp_)) << "left behind in " << tmp_;
+    EXPECT_FALSE(mountedUnder(dir_));
+    EXPECT_TRUE(std::filesystem::is_empty(dir_)) << "left behind in " << dir_;
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "DoctorOutput.h"
 #include "PanelFixture.h"
 #include "ReachableCopy.h"
+#include "TempDir.h"
+#include "ToolFixtures.h"
 #include "ToolProcess.h"
 
 namespace {
@@ -45,35 +47,15 @@ nlohmann::json jsonNodeIn(const std::string& out, const std::string& node) {
 }
 
 // Five plain files laid out as a driver's nodes; each case spoils some.
-class PlainNodesOutputTest : public ::testing::Test {
+class PlainNodesOutputTest : public PlainNodesTest {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/touchscreenctl-output-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        chmod(dir_.c_str(), 0755);
-        fs::create_directory(dir_ + "/proc");
-        for (size_t i = 0; i < kNodes.size(); ++i) writeNode(kNodes[i], kGoodTexts[i]);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    std::string node(const std::string& name) const { return dir_ + "/proc/" + name; }
-
-    void writeNode(const std::string& name, const std::string& text) const {
-        std::ofstream(node(name), std::ios::binary | std::ios::trunc) << text;
-        chmod(node(name).c_str(), 0666);
-    }
+    PlainNodesOutputTest() : PlainNodesTest("touchscreenctl-output") {}
 
     RunResult doctor(std::vector<std::string> args, const SpawnOptions& options = {},
                      std::vector<std::string> tool = commandFor(TOUCHSCREENCTL_PATH)) const {
         args.insert(args.begin(), {"-q", "doctor"});
         return toolIn(dir_, args, options, std::move(tool));
     }
-
-    std::string dir_;
 };
 
 // A node text carries any byte; each message stays one line, and nothing
@@ -345,9 +327,9 @@ TEST(ToolOptionsTest, ShortOptionsCombineAndEveryCommandTakesHelp) {
 // A copy of the tool loads the library at the same place beside it, never
 // the one it was built beside.
 TEST(DefaultLibraryTest, TheLibraryIsFoundFromTheToolsOwnDirectory) {
-    char tmpl[] = "/tmp/touchscreenctl-copy-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    fs::path copy = tmpl;
+    const std::string dir = makeTempDir("touchscreenctl-copy");
+    ASSERT_FALSE(dir.empty());
+    fs::path copy = dir;
     fs::path tool = TOUCHSCREENCTL_PATH;
     fs::path impl = TOUCHSCREEN_IMPL_PATH;
     fs::path build = tool.parent_path().parent_path();
@@ -367,8 +349,7 @@ TEST(DefaultLibraryTest, TheLibraryIsFoundFromTheToolsOwnDirectory) {
     EXPECT_EQ(whole.exitCode, 0) << whole.err;
     EXPECT_NE(whole.out.find("\nlibrary " + implCopy.string() + "\n"), std::string::npos)
             << whole.out;
-    std::error_code ignored;
-    fs::remove_all(copy, ignored);
+    removeTree(dir);
 }
 
 }  // namespace

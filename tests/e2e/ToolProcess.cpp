@@ -40,6 +40,11 @@ ToolProcess::ToolProcess(const std::vector<std::string>& argv, const SpawnOption
             (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0 || setuid(options.uid) != 0)) {
             _exit(125);
         }
+        if (options.signalsBlocked) {
+            sigset_t all;
+            sigfillset(&all);
+            sigprocmask(SIG_BLOCK, &all, nullptr);
+        }
     });
     close(outFd);
     close(errFd);

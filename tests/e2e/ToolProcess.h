@@ -15,6 +15,8 @@ struct SpawnOptions {
     uid_t uid = 0;      // 0: as this process; otherwise drops to uid and gid
     gid_t gid = 0;
     std::vector<int> closed;  // descriptors the child starts without, e.g. 2 for 2>&-
+    // Every signal blocked, as a parent may leave them across exec.
+    bool signalsBlocked = false;
 };
 
 class ToolProcess {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PanelFixture.h"
+#include "TempDir.h"
 #include "ToolProcess.h"
 
 namespace {
@@ -33,9 +34,8 @@ SpawnOptions closing(int fd) {
 // The pen's notice is logged while its node is open: with stderr closed the
 // node took descriptor 2 and the notice went into it.
 TEST(ClosedDescriptorTest, ClosedStderrNeverReachesANode) {
-    char tmpl[] = "/tmp/touchscreenctl-streams-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    const std::string dir = makeTempDir("touchscreenctl-streams");
+    ASSERT_FALSE(dir.empty());
     fs::create_directory(dir + "/proc");
     const std::string pen = dir + "/proc/support_pen";
     std::ofstream(pen, std::ios::binary) << "0,0";
@@ -46,8 +46,7 @@ TEST(ClosedDescriptorTest, ClosedStderrNeverReachesANode) {
         EXPECT_EQ(set.exitCode, 0) << set.err;
         EXPECT_EQ(fileText(pen), "1,1");
     }
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
+    removeTree(dir);
 }
 
 // The panel's pipes took descriptor 0 or 1 and were then replaced by

@@ -480,29 +480,26 @@ TEST(TouchscreenctlProgramTest, UnloadableLibraryOrRootExitsOne) {
 
 // --simulate makes its temporary directory under TMPDIR, which each test
 // points at a directory of its own to see that nothing is left there.
-class SimulateTest : public ::testing::Test {
+class SimulateTest : public TempDirTest {
   protected:
+    SimulateTest() : TempDirTest("touchscreenctl-simulate") {}
+
     void SetUp() override {
         REQUIRE_FUSE();
-        char tmpl[] = "/tmp/touchscreenctl-simulate-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        tmp_ = tmpl;
+        ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
     }
 
     void TearDown() override {
-        if (tmp_.empty()) return;
-        EXPECT_FALSE(mountedUnder(tmp_)) << "a stale mount under " << tmp_;
-        EXPECT_TRUE(std::filesystem::is_empty(tmp_)) << "left behind in " << tmp_;
-        std::error_code ignored;
-        std::filesystem::remove_all(tmp_, ignored);
+        if (dir_.empty()) return;
+        EXPECT_FALSE(mountedUnder(dir_)) << "a stale mount under " << dir_;
+        EXPECT_TRUE(std::filesystem::is_empty(dir_)) << "left behind in " << dir_;
+        TempDirTest::TearDown();
     }
 
     RunResult simulate(std::vector<std::string> args) {
         args.insert(args.begin(), "--simulate");
-        return touchscreenctl(args, {"TMPDIR=" + tmp_});
+        return touchscreenctl(args, {"TMPDIR=" + dir_});
     }
-
-    std::string tmp_;
 };
 
 TEST_F(SimulateTest, FreshPanelShowsTheInitialStates) {

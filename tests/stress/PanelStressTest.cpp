@@ -13,6 +13,7 @@
 #include "PanelProcess.h"
 #include "StressExpect.h"
 #include "StressRun.h"
+#include "TempDir.h"
 #include "Touchscreen.h"
 
 using ::android::sp;
@@ -28,9 +29,8 @@ class PanelStressTest : public ::testing::Test {
   protected:
     void SetUp() override {
         REQUIRE_FUSE();
-        char tmpl[] = "/tmp/touchscreen-panel-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = makeTempDir("touchscreen-panel");
+        ASSERT_FALSE(dir_.empty());
         panel_ = std::make_unique<PanelProcess>(dir_);
         std::string error;
         ASSERT_TRUE(panel_->start(&error)) << error;

@@ -1,7 +1,6 @@
 #include "NodeDir.h"
 
 #include <dirent.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -54,9 +53,7 @@ std::string openFdList() {
 }
 
 void NodeDirTest::SetUp() {
-    char tmpl[] = "/tmp/touchscreen-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
     for (int i = 0; i < 5; ++i) {
         saved_[i] = *kPathVariables[i];
         paths_[i] = node(kNodeNames[i]);
@@ -69,8 +66,7 @@ void NodeDirTest::SetUp() {
 void NodeDirTest::TearDown() {
     EXPECT_EQ(openFdCount(), openFds_) << "a descriptor was left open";
     for (int i = 0; i < 5; ++i) *kPathVariables[i] = saved_[i];
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    TempDirTest::TearDown();
 }
 
 std::string NodeDirTest::node(const std::string& name) const {

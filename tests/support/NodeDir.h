@@ -4,11 +4,15 @@
 
 #include <string>
 
+#include "TempDir.h"
+
 // A fresh temporary directory per test, with the library's path variables
 // pointed at files in it and restored afterwards. Fails the test when any
 // file descriptor opened during it is still open at the end.
-class NodeDirTest : public ::testing::Test {
+class NodeDirTest : public TempDirTest {
   protected:
+    NodeDirTest() : TempDirTest("touchscreen-test") {}
+
     void SetUp() override;
     void TearDown() override;
 
@@ -18,8 +22,6 @@ class NodeDirTest : public ::testing::Test {
     std::string writeNode(const std::string& name, const std::string& content) const;
     // The exact bytes of node |name|.
     std::string readNode(const std::string& name) const;
-
-    std::string dir_;
 
   private:
     const char* saved_[5] = {};

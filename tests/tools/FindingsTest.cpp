@@ -93,6 +93,20 @@ std::vector<JudgeCase> judgeCases() {
                      {{"the HAL's getter makes state 5 (code 5) of \"5\\n\", outside 0 to 2",
                        {"the driver must report a leading decimal number, 0 to 2"}}}});
 
+    // The HAL reads a number as atoi does, from the first 20 bytes: blanks,
+    // a sign, then digits.
+    NodeReport withSign = usablePalm();
+    withSign.text = "+1\n";
+    withSign.reading.code = 1;
+    cases.push_back({"a number after a sign", withSign, {}});
+    NodeReport farAway = usablePalm();
+    farAway.text = std::string(20, ' ') + "1\n";
+    cases.push_back({"a number past the 20 bytes the HAL reads",
+                     farAway,
+                     {{"the HAL's getter makes state 0 (code 0) of \"                    1\\n\", "
+                       "which has no leading number",
+                       {"the driver must report a leading decimal number, 0 to 2"}}}});
+
     NodeReport rightLabel = usablePalm();
     rightLabel.selinux = true;
     rightLabel.label = "u:object_r:proc_touchscreen:s0";

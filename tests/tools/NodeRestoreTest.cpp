@@ -1,9 +1,12 @@
 // When doctor --write may say a node is back, and the save that a restore
 // rests on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -148,6 +151,19 @@ TEST_F(SaveTextTest, APlainFileIsWrittenBackToItsExactBytes) {
         EXPECT_TRUE(writeBack(path_, NodeStore::kPlainFile, saved));
         EXPECT_EQ(contents(), saved);
     }
+}
+
+// A node that takes fewer bytes than it was given has not been written
+// back: here a FIFO a page long, which a non-blocking write fills and stops.
+TEST_F(SaveTextTest, AWriteBackTheNodeTakesShortIsNotOne) {
+    unlink(path_.c_str());
+    ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0) << strerror(errno);
+    int reader = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << strerror(errno);
+    const int page = static_cast<int>(sysconf(_SC_PAGESIZE));
+    ASSERT_EQ(fcntl(reader, F_SETPIPE_SZ, page), page) << strerror(errno);
+    EXPECT_FALSE(writeBack(path_, NodeStore::kDriverNode, std::string(page + 1, '1')));
+    close(reader);
 }
 
 }  // namespace

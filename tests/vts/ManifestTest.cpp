@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "HostService.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -45,17 +46,13 @@ struct ManifestCase {
     std::vector<std::string> instances;
 };
 
-class ManifestTest : public ::testing::Test {
+class ManifestTest : public TempDirTest {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/touchscreen-manifest-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
+    ManifestTest() : TempDirTest("touchscreen-manifest") {}
+
     void TearDown() override {
         unsetenv("HIDL_VINTF_MANIFEST");
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        TempDirTest::TearDown();
     }
 
     // A fresh folder of |fragments|, which the lookup then reads.
@@ -68,7 +65,6 @@ class ManifestTest : public ::testing::Test {
         setenv("HIDL_VINTF_MANIFEST", folder.c_str(), 1);
     }
 
-    std::string dir_;
     int folders_ = 0;
 };
 

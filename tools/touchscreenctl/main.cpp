@@ -42,6 +42,17 @@ struct LoadedHal {
     std::string file;  // the file the loader took
 };
 
+// The signals that end the tool. It holds them off for a moment at most
+// (doctor --write's round trips, the simulated panel's start and stop) and
+// then puts the mask back as it found it, so a parent that left them blocked
+// would keep them from ever ending it.
+void unblockStopSignals() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stop, signal);
+    (void)pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+}
+
 // As the passthrough loader does; the library stays loaded until exit, since
 // the object it made may still be in use by then.
 LoadedHal loadHal(const std::string& library) {
@@ -180,6 +191,7 @@ int run(Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    unblockStopSignals();
     if (!fillClosedStandardDescriptors()) {
         fail("cannot open /dev/null for a closed standard descriptor: " +
              touchscreenctl::describeErrno(errno));
