@@ -145,7 +145,9 @@ TEST_F(SaveTextTest, APlainFileIsWrittenBackToItsExactBytes) {
     for (const std::string& saved : {std::string("1"), std::string("0,0"), std::string()}) {
         SCOPED_TRACE(saved);
         holding("1,1\n");
-        EXPECT_TRUE(writeBack(path_, NodeStore::kPlainFile, saved));
+        NodeIdentity identity;
+        ASSERT_TRUE(identityOf(path_, &identity));
+        EXPECT_TRUE(writeBack(path_, identity, NodeStore::kPlainFile, saved));
         EXPECT_EQ(contents(), saved);
     }
 }

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "Features.h"
+#include "doctor/Restore.h"
 
 namespace touchscreenctl {
 
-enum class Command { kHelp, kVersion, kStatus, kGet, kSet, kDoctor };
+enum class Command { kHelp, kVersion, kStatus, kGet, kSet, kDoctor, kRestore };
 
 struct Options {
     std::string library;  // empty: the default; otherwise absolute
@@ -25,9 +26,11 @@ struct Options {
     Command command = Command::kHelp;
     Feature feature = Feature::kDoubleGesture;
     Setting setting;
-    std::string value;   // as given, for messages
-    bool json = false;   // status, get, doctor
-    bool write = false;  // doctor
+    std::string value;                   // as given, for messages
+    bool json = false;                   // status, get, doctor
+    bool write = false;                  // doctor
+    std::string valueFile;               // set --file: where the value came from
+    std::vector<RestoreEntry> restores;  // restore
 };
 
 // The --help text, with the simulated panel's faults in the host build.

@@ -147,6 +147,12 @@ void judgeZoneCut(NodeReport* report) {
 
 void judgeNode(NodeReport* report) {
     if (!judgeKind(report)) return;
+    if (!report->distrust.empty()) {
+        report->findings.push_back(
+                {"a write by its path could reach another file: " + report->distrust,
+                 {"the driver's node must stand at " + devicePath(report->node) +
+                  " itself, or be a link to a node in /proc or /sys"}});
+    }
     judgeService(report);
     judgeLabel(report);
     judgeOpen(report, report->openRead, "read-only");

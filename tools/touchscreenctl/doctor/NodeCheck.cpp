@@ -12,6 +12,7 @@
 
 #include "DeviceExpectations.h"
 #include "HalLog.h"
+#include "TrustedPath.h"
 
 namespace touchscreenctl {
 
@@ -74,6 +75,12 @@ std::string absolutePath(const std::string& node) {
     return std::string(strcmp(cwd, "/") == 0 ? "" : cwd) + "/" + node;
 }
 
+std::string linkText(const std::string& path) {
+    char target[PATH_MAX] = {};
+    ssize_t length = readlink(path.c_str(), target, sizeof(target) - 1);
+    return length > 0 ? std::string(target, static_cast<size_t>(length)) : "";
+}
+
 // lstat first, so that a link is told from what it names, then stat.
 void lookAt(NodeReport* report) {
     struct stat st = {};
@@ -83,12 +90,16 @@ void lookAt(NodeReport* report) {
         return;
     }
     report->seen = true;
-    if (S_ISLNK(st.st_mode) && stat(report->node.c_str(), &st) != 0) {
+    report->link = S_ISLNK(st.st_mode);
+    if (report->link) report->linkTarget = linkText(report->node);
+    if (report->link && stat(report->node.c_str(), &st) != 0) {
         report->statErr = errno;
         report->kind = errno == ENOENT ? NodeKind::kDanglingLink : NodeKind::kUnknown;
         return;
     }
     report->kind = kindOf(st.st_mode);
+    report->identity = {st.st_dev, st.st_ino};
+    report->distrust = untrustedNode(report->node);
     report->owner = st.st_uid;
     report->group = st.st_gid;
     report->mode = st.st_mode & kPermissionBits;
