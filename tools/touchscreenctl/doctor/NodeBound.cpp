@@ -63,8 +63,10 @@ bool NodeBound::end() {
 }
 
 std::string NodeBound::expiredText() const {
-    return expiredNode_ + " did not answer within " +
-           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(bound_).count()) + " s";
+    auto ms = static_cast<long>(bound_.count());
+    std::string within =
+            ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+    return expiredNode_ + " did not answer within " + within;
 }
 
 // The caller cannot be reached: the report it would print is lost, but the
