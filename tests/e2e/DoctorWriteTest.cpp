@@ -179,9 +179,15 @@ TEST_F(PanelWriteTest, ALongZoneComesBackByteForByte) {
     ASSERT_EQ(runTool(argv, {}).exitCode, 0);
     ASSERT_EQ(panel_->text(Node::kGridZone), zone);
     RunResult table = writeDoctor(dir_);
-    EXPECT_EQ(table.exitCode, 0) << table.out << table.err;
+    // Its one finding: the getter hands back only 64 of its 100 bytes.
+    EXPECT_EQ(table.exitCode, 1) << table.out << table.err;
     EXPECT_EQ(panel_->text(Node::kGridZone), zone);
     std::string block = nodeBlock(table.out, "edge_grid_zone");
+    EXPECT_EQ(tableFindings(block),
+              "  finding  the zone is 100 bytes, and the HAL's getter hands back at most 64, so a "
+              "caller cannot tell it whole\n"
+              "    fix    the driver must report a zone shorter than 64 bytes\n")
+            << block;
     EXPECT_EQ(lineOf(block, "  restored "), "  restored yes, by rewriting its text") << block;
 }
 

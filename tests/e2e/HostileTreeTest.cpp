@@ -189,6 +189,10 @@ TEST_F(HostileTreeTest, EachTreeHasItsExactOutcome) {
         if (!c.err.empty()) {
             EXPECT_EQ(run.err, withDir(c.err));
         }
+        if (std::string(c.name) == "a node linked to a file outside") {
+            EXPECT_EQ(lineOf(nodeBlock(run.out, "game_mode"), "  link "),
+                      "  link     symbolic link to \"" + outside() + "\"");
+        }
         if (!c.writeLine.empty()) {
             EXPECT_EQ(lineOf(nodeBlock(run.out, "game_mode"), "  write "), withDir(c.writeLine))
                     << run.out;
