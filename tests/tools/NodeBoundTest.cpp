@@ -43,8 +43,8 @@ class NodeBoundTest : public ::testing::Test {
 
 TEST_F(NodeBoundTest, AnOperationThatBlocksIsInterruptedAtTheBound) {
     NodeBound bound(kBound);
-    bound.begin("proc/game_mode");
     Clock::time_point start = Clock::now();
+    bound.begin("proc/game_mode");
     int fd = open(fifo_.c_str(), O_RDONLY | O_CLOEXEC);
     int err = errno;
     Clock::duration took = Clock::now() - start;

@@ -17,7 +17,8 @@ constexpr char kCommands[] =
         "status, get FEATURE, set FEATURE VALUE, set FEATURE --file FILE, doctor, restore "
         "NODE=TEXT...";
 constexpr char kToolOptions[] =
-        "--library PATH, --root DIR, --simulate, --fault FAULT, -q, -v, --version, --help";
+        "--library PATH, --root DIR, --simulate, --as-created, --fault FAULT, -q, -v, --version, "
+        "--help";
 #ifdef TOUCHSCREENCTL_NO_SIMULATOR
 constexpr char kHostOnly[] = " needs the simulated panel, which only the host build has";
 #endif
@@ -75,6 +76,18 @@ bool addFault(Options* options, const std::string& value, std::string* error) {
 #endif
 }
 
+bool setAsCreated(Options* options, const std::string& /*value*/, std::string* error) {
+#ifdef TOUCHSCREENCTL_NO_SIMULATOR
+    (void)options;
+    *error = std::string("--as-created") + kHostOnly;
+    return false;
+#else
+    (void)error;
+    options->asCreated = true;
+    return true;
+#endif
+}
+
 bool setQuiet(Options* options, const std::string& /*value*/, std::string* /*error*/) {
     options->quiet = true;
     return true;
@@ -94,7 +107,7 @@ constexpr ToolOption kToolOptionTable[] = {
         {nullptr, "--library", true, setLibrary},    {nullptr, "--root", true, setRoot},
         {nullptr, "--simulate", false, setSimulate}, {nullptr, "--fault", true, addFault},
         {"-q", "--quiet", false, setQuiet},          {"-v", "--verbose", false, setVerbose},
-        {nullptr, "--version", false, setVersion},
+        {nullptr, "--version", false, setVersion},   {nullptr, "--as-created", false, setAsCreated},
 };
 
 bool isHelp(const std::string& arg) {
@@ -278,6 +291,10 @@ bool checkCombination(const Options& options, std::string* error) {
         return false;
     }
 #endif
+    if (options.asCreated && !options.simulate) {
+        *error = "--as-created needs --simulate";
+        return false;
+    }
     if (options.simulate && options.root != "/") {
         *error = "--root and --simulate exclude each other";
         return false;
@@ -323,6 +340,9 @@ constexpr char kHelpText[] =
         "                         temporary directory, unmounted afterwards (host only)\n"
         "  --fault FAULT          with --simulate, repeatable: a fault of the simulated\n"
         "                         panel's (host only)\n"
+        "  --as-created           with --simulate: the nodes start root:root 0600, as the\n"
+        "                         driver creates them (a first boot); by default they\n"
+        "                         start root:root 0666 (host only)\n"
         "  -q, --quiet            hide the HAL's log lines (otherwise on stderr); a\n"
         "                         failure still says why\n"
         "  -v, --verbose          the log lines with time, pid and tid\n"

@@ -23,6 +23,7 @@ struct Options {
 #ifndef TOUCHSCREENCTL_NO_SIMULATOR
     std::vector<touchpanel::Fault> faults;
 #endif
+    bool asCreated = false;  // --simulate's nodes as the driver creates them
     Command command = Command::kHelp;
     Feature feature = Feature::kDoubleGesture;
     Setting setting;

@@ -128,6 +128,7 @@ int run(Options& options) {
     // --version only loads the library: no panel to start.
     if (options.simulate && options.command != Command::kVersion) {
         std::string simError;
+        if (options.asCreated) simulation.startAsCreated();
         if (!simulation.start(options.faults, &simError)) {
             fail(simError);
             return kExitFailure;
