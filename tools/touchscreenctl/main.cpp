@@ -112,6 +112,9 @@ int finish(int status, const std::string& done = "") {
              after);
         return kExitFailure;
     }
+    // Log lines or failures lost on stderr: there is nowhere left to say so,
+    // but the status does.
+    if (ferror(stderr) != 0) return kExitFailure;
     return status;
 }
 
