@@ -39,30 +39,28 @@ TEST(C1EscapeTest, C1ControlsAreEscapedRawAndAsUtf8) {
 TEST(RestoreWordTest, EveryByteComesBackThroughTheWord) {
     std::string all;
     for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
-    std::string word = restoreWord("proc/edge_grid_zone", all);
+    std::string word = restoreWord(Feature::kEdgeGridZone, all);
     EXPECT_EQ(word.find('\''), std::string::npos) << "the word must single-quote as it is";
-    Feature feature = Feature::kDoubleGesture;
-    std::string text;
+    RestoreEntry entry{Feature::kDoubleGesture, ""};
     std::string error;
-    ASSERT_TRUE(parseRestoreWord(word, &feature, &text, &error)) << error;
-    EXPECT_EQ(feature, Feature::kEdgeGridZone);
-    EXPECT_EQ(text, all);
-    EXPECT_EQ(restoreWord("proc/game_mode", "0\n"), "game_mode=0\\n");
+    ASSERT_TRUE(parseRestoreWord(word, &entry, &error)) << error;
+    EXPECT_EQ(entry.feature, Feature::kEdgeGridZone);
+    EXPECT_EQ(entry.text, all);
+    EXPECT_EQ(restoreWord(Feature::kBigPalm, "0\n"), "game_mode=0\\n");
     EXPECT_EQ(shellQuoted("/tmp/it's"), "'/tmp/it'\\''s'");
 }
 
 TEST(RestoreWordTest, AWordThatIsNotOneOfDoctorsIsRefused) {
-    Feature feature = Feature::kDoubleGesture;
-    std::string text;
+    RestoreEntry entry{Feature::kDoubleGesture, ""};
     std::string error;
     for (const char* word : {"game_mode", "proc/game_mode=0", "passwd=x", "game_mode=\\q",
                              "game_mode=\\x4", "game_mode=\\"}) {
         SCOPED_TRACE(word);
-        EXPECT_FALSE(parseRestoreWord(word, &feature, &text, &error));
+        EXPECT_FALSE(parseRestoreWord(word, &entry, &error));
         EXPECT_FALSE(error.empty());
     }
-    EXPECT_TRUE(parseRestoreWord("game_mode=", &feature, &text, &error)) << error;
-    EXPECT_EQ(text, "");
+    EXPECT_TRUE(parseRestoreWord("game_mode=", &entry, &error)) << error;
+    EXPECT_EQ(entry.text, "");
 }
 
 NodeReport usableZone(const std::string& text) {

@@ -202,7 +202,8 @@ bool splitCommandWords(const CommandInfo& info, const std::vector<std::string>& 
 
 // A value of any length and any bytes but a zero: a zone over the argument
 // list's limit (128 KiB a word) comes from a file, or stdin for "-".
-bool readValueFile(const std::string& path, std::string* value, std::string* error) {
+bool readValueFile(const std::string& path, Options* options, std::string* error) {
+    std::string* value = &options->value;
     int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         *error = "cannot read the value from " + path + ": " + describeErrno(errno);
@@ -224,7 +225,7 @@ bool readValueFile(const std::string& path, std::string* value, std::string* err
 bool parseRestore(const std::vector<std::string>& words, Options* options, std::string* error) {
     for (size_t i = 1; i < words.size(); ++i) {
         RestoreEntry entry;
-        if (!parseRestoreWord(words[i], &entry.feature, &entry.text, error)) return false;
+        if (!parseRestoreWord(words[i], &entry, error)) return false;
         options->restores.push_back(entry);
     }
     return true;
@@ -279,7 +280,7 @@ bool parseCommand(const std::vector<std::string>& args, Options* options, std::s
     options->value = words[2];
     if (!options->valueFile.empty()) {
         options->valueFile = words[2];
-        if (!readValueFile(words[2], &options->value, error)) return false;
+        if (!readValueFile(words[2], options, error)) return false;
     }
     return parseSetting(options->feature, options->value, &options->setting, error);
 }

@@ -23,7 +23,7 @@ const char* settingForText(Feature feature, const std::string& text) {
         if (text.rfind("enable", 0) == 0) return "on";
         if (text.rfind("disable", 0) == 0) return "off";
     }
-    if (feature == Feature::kPen && text.rfind("0", 0) == 0) return "off";
+    if (feature == Feature::kPen && text.rfind('0', 0) == 0) return "off";
     return nullptr;
 }
 
@@ -38,13 +38,13 @@ std::string refusal(const std::string& node, NodeIdentity* identity) {
     return "";
 }
 
-bool readsAgain(const std::string& node, const std::string& text, NodeBound& bound,
-                std::string* now) {
+bool readsAgain(const RestoreEntry& entry, NodeBound& bound, std::string* now) {
+    const std::string node = nodePath(entry.feature);
     bound.begin(node);
     SavedText read = saveText(node, kSavedTextLimit);
     bound.end();
     *now = read.text;
-    return read.read && !read.tooLong && read.text == text;
+    return read.read && !read.tooLong && read.text == entry.text;
 }
 
 bool restoreOne(ITouchscreen& hal, const RestoreEntry& entry, NodeBound& bound) {
@@ -61,7 +61,7 @@ bool restoreOne(ITouchscreen& hal, const RestoreEntry& entry, NodeBound& bound) 
     writeBack(node, identity, store, entry.text);
     bool inTime = bound.end();
     std::string now;
-    bool back = inTime && readsAgain(node, entry.text, bound, &now);
+    bool back = inTime && readsAgain(entry, bound, &now);
     const char* value = settingForText(entry.feature, entry.text);
     Setting setting;
     std::string error;
@@ -69,7 +69,7 @@ bool restoreOne(ITouchscreen& hal, const RestoreEntry& entry, NodeBound& bound) 
         parseSetting(entry.feature, value, &setting, &error) && refusal(node, &identity).empty()) {
         bound.begin(node);
         applySetting(hal, setting);
-        back = bound.end() && readsAgain(node, entry.text, bound, &now);
+        back = bound.end() && readsAgain(entry, bound, &now);
     }
     if (bound.expired()) {
         fail(what + bound.expiredText());

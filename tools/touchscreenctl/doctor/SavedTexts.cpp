@@ -22,7 +22,8 @@ std::string rootDirectory() {
 
 }  // namespace
 
-std::string restoreWord(const std::string& node, const std::string& text) {
+std::string restoreWord(Feature feature, const std::string& text) {
+    const std::string node = nodePath(feature);
     std::string name = node.rfind(kProc, 0) == 0 ? node.substr(sizeof(kProc) - 1) : node;
     std::string word;
     for (char c : escaped(text)) {
@@ -35,14 +36,13 @@ std::string restoreWord(const std::string& node, const std::string& text) {
     return name + "=" + word;
 }
 
-bool parseRestoreWord(const std::string& word, Feature* feature, std::string* text,
-                      std::string* error) {
+bool parseRestoreWord(const std::string& word, RestoreEntry* entry, std::string* error) {
     size_t equals = word.find('=');
     std::string name = word.substr(0, equals);
     bool found = false;
     for (int i = 0; i < kFeatureCount && !found; ++i) {
         if (kProc + name == nodePath(static_cast<Feature>(i))) {
-            *feature = static_cast<Feature>(i);
+            entry->feature = static_cast<Feature>(i);
             found = true;
         }
     }
@@ -53,7 +53,7 @@ bool parseRestoreWord(const std::string& word, Feature* feature, std::string* te
                  escaped(word) + "'";
         return false;
     }
-    if (!unescape(word.substr(equals + 1), text)) {
+    if (!unescape(word.substr(equals + 1), &entry->text)) {
         *error = "the text of '" + escaped(word) +
                  "' is not escaped as doctor prints it (\\n, \\\\, \\\", \\xHH)";
         return false;
@@ -78,7 +78,7 @@ void printRestoreCommand(const std::vector<DoctorEntry>& entries,
     std::string words;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!saved[i].read || saved[i].tooLong) continue;
-        words += " " + shellQuoted(restoreWord(entries[i].node.node, saved[i].text));
+        words += " " + shellQuoted(restoreWord(entries[i].node.feature, saved[i].text));
     }
     if (words.empty()) return;
     fail("doctor --write saved the nodes' texts; should it be killed, this puts them back: "
