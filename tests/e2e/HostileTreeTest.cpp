@@ -192,6 +192,9 @@ TEST_F(HostileTreeTest, EachTreeHasItsExactOutcome) {
         if (std::string(c.name) == "a node linked to a file outside") {
             EXPECT_EQ(lineOf(nodeBlock(run.out, "game_mode"), "  link "),
                       "  link     symbolic link to \"" + outside() + "\"");
+            // Not opened at all: its text is not the tree's to show.
+            EXPECT_EQ(lineOf(nodeBlock(run.out, "game_mode"), "  text "), "");
+            EXPECT_EQ(run.out.find("root:x:0:0"), std::string::npos);
         }
         if (!c.writeLine.empty()) {
             EXPECT_EQ(lineOf(nodeBlock(run.out, "game_mode"), "  write "), withDir(c.writeLine))

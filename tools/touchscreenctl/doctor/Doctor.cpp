@@ -21,7 +21,7 @@ std::vector<SavedText> saveAll(const std::vector<DoctorEntry>& entries, NodeBoun
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!writable(entries[i].node)) continue;
         bound.begin(entries[i].node.node);
-        saved[i] = saveText(entries[i].node.node, kSavedTextLimit);
+        saved[i] = saveTextOf(entries[i].node.node, entries[i].node.identity, kSavedTextLimit);
         if (!bound.end()) break;
     }
     return saved;

@@ -101,7 +101,9 @@ Attempt attempt(Trip& trip, const std::string& value, bool readBack) {
         return result;
     }
     if (!readBack) return result;
-    bounded(trip, [&] { result.textAfter = saveText(trip.node.node, kSavedTextLimit).text; });
+    bounded(trip, [&] {
+        result.textAfter = saveTextOf(trip.node.node, trip.node.identity, kSavedTextLimit).text;
+    });
     Reading expected = expectedReading(setting);
     Reading got;
     if (!boundedHal(trip, [&] { got = readFeature(trip.hal, trip.node.feature); })) {
@@ -165,14 +167,14 @@ void restore(Trip& trip, RestoreFacts* facts) {
         facts->lastWrite = "its saved text " + quoted(trip.saved);
     }
     SavedText now;
-    bounded(trip, [&] { now = saveText(node, kSavedTextLimit); });
+    bounded(trip, [&] { now = saveTextOf(node, trip.node.identity, kSavedTextLimit); });
     std::string what;
     if (facts->store == NodeStore::kDriverNode &&
         (!now.read || now.text != trip.saved || !facts->readBacksMatched) &&
         setSavedState(trip, &what)) {
         facts->way = RestoreWay::kSetter;
         facts->lastWrite = what;
-        bounded(trip, [&] { now = saveText(node, kSavedTextLimit); });
+        bounded(trip, [&] { now = saveTextOf(node, trip.node.identity, kSavedTextLimit); });
     }
     facts->nowRead = now.read && !now.tooLong;
     facts->now = now.text;
@@ -248,6 +250,13 @@ void judgeAttempts(Feature feature, const Documented& doc, WriteReport* report) 
 // Runs with the signals held.
 void roundTrip(ITouchscreen& hal, const NodeReport& node, const SavedText& saved, NodeBound& bound,
                WriteReport* report) {
+    if (saved.replaced) {
+        report->notTried = "not tried: " + node.node + " was replaced after doctor looked at it";
+        report->findings.push_back({node.node + " was replaced during the run, before its text "
+                                                "was saved",
+                                    {"find what replaced it; nothing was written to it"}});
+        return;
+    }
     if (!saved.read) {
         report->notTried = "not tried: cannot read it: " + describeErrno(saved.err);
         return;

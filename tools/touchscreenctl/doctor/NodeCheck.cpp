@@ -125,8 +125,10 @@ int tryOpen(const std::string& node, int flags) {
     return 0;
 }
 
+// A node that may be another file (a link out of proc and sysfs, a hard
+// link) is not opened either: its text could be anyone's.
 void openAndRead(NodeReport* report) {
-    if (report->kind != NodeKind::kFile) return;
+    if (report->kind != NodeKind::kFile || !report->distrust.empty()) return;
     report->openRead = tryOpen(report->node, kReadFlags);
     report->openReadWrite = tryOpen(report->node, kReadWriteFlags);
     if (report->openRead != 0) return;
@@ -137,6 +139,7 @@ void askHal(ITouchscreen& hal, NodeReport* report) {
     // The HAL opens without O_NONBLOCK: only a regular file or no file at all
     // is safe to hand it.
     if (report->kind != NodeKind::kFile && report->kind != NodeKind::kMissing) return;
+    if (!report->distrust.empty()) return;
     report->halRead = true;
     clearHalFailure();
     report->reading = readFeature(hal, report->feature);

@@ -24,6 +24,7 @@ struct SavedText {
     bool read = false;
     int err = 0;  // when not read
     bool tooLong = false;
+    bool replaced = false;  // the path names another file than the one expected
     std::string text;
 };
 
@@ -41,6 +42,10 @@ struct NodeIdentity {
 
 // What |path| names now, following a link; false when nothing.
 bool identityOf(const std::string& path, NodeIdentity* identity);
+
+// saveText of the file |identity| names only: a path that names another
+// one now is not read at all (|replaced|).
+SavedText saveTextOf(const std::string& path, const NodeIdentity& identity, size_t limit);
 
 // Puts |text| back with one write, into the file |identity| names only: the
 // descriptor is checked before anything is written. A plain file is then cut

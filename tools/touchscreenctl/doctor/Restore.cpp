@@ -38,10 +38,11 @@ std::string refusal(const std::string& node, NodeIdentity* identity) {
     return "";
 }
 
-bool readsAgain(const RestoreEntry& entry, NodeBound& bound, std::string* now) {
+bool readsAgain(const RestoreEntry& entry, const NodeIdentity& identity, NodeBound& bound,
+                std::string* now) {
     const std::string node = nodePath(entry.feature);
     bound.begin(node);
-    SavedText read = saveText(node, kSavedTextLimit);
+    SavedText read = saveTextOf(node, identity, kSavedTextLimit);
     bound.end();
     *now = read.text;
     return read.read && !read.tooLong && read.text == entry.text;
@@ -61,7 +62,7 @@ bool restoreOne(ITouchscreen& hal, const RestoreEntry& entry, NodeBound& bound) 
     writeBack(node, identity, store, entry.text);
     bool inTime = bound.end();
     std::string now;
-    bool back = inTime && readsAgain(entry, bound, &now);
+    bool back = inTime && readsAgain(entry, identity, bound, &now);
     const char* value = settingForText(entry.feature, entry.text);
     Setting setting;
     std::string error;
@@ -69,7 +70,7 @@ bool restoreOne(ITouchscreen& hal, const RestoreEntry& entry, NodeBound& bound) 
         parseSetting(entry.feature, value, &setting, &error) && refusal(node, &identity).empty()) {
         bound.begin(node);
         applySetting(hal, setting);
-        back = bound.end() && readsAgain(entry, bound, &now);
+        back = bound.end() && readsAgain(entry, identity, bound, &now);
     }
     if (bound.expired()) {
         fail(what + bound.expiredText());
