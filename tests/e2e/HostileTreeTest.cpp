@@ -226,11 +226,45 @@ TEST_F(HostileTreeTest, TwoRootsOnOneFolderShareItsLock) {
     EXPECT_TRUE(nodesAsFound());
 }
 
+// A set while doctor --write runs on the same nodes: it waits for nobody,
+// it is refused whole, and the round trip never undoes a set that took.
+TEST_F(HostileTreeTest, ASetDuringDoctorWriteIsRefusedOrKept) {
+    constexpr int kRounds = 20;
+    int refused = 0;
+    int took = 0;
+    const std::string refusal =
+            "touchscreenctl: cannot set edge-inhibition to 1: another doctor --write, set or "
+            "restore writes the nodes in " +
+            dir_ + "/proc; run it again once that one has ended\n";
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::ofstream(node("panel_direction"), std::ios::trunc) << "3\n";
+        std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
+        argv.insert(argv.end(), {"-q", "--root", dir_, "doctor", "--write"});
+        ToolProcess doctor(argv, {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(round));
+        RunResult set = tool(dir_, {"set", "edge-inhibition", "1"});
+        ASSERT_TRUE(doctor.wait(30));
+        if (set.exitCode == 0) {
+            ++took;
+            EXPECT_EQ(contents(node("panel_direction")), "1\n") << doctor.out();
+        } else {
+            ++refused;
+            EXPECT_EQ(set.exitCode, 1);
+            EXPECT_EQ(set.err, refusal);
+            EXPECT_EQ(contents(node("panel_direction")), "3\n") << doctor.out();
+        }
+    }
+    std::cout << kRounds << " sets during doctor --write: " << refused << " refused, " << took
+              << " took and were kept\n";
+}
+
 // A node swapped for a FIFO at a random moment: the HAL's read-only open of
 // it would wait for a writer for good. Every run ends within the bound, and
 // so does the next one: the lock went with the run.
 TEST_F(HostileTreeTest, AFifoSwappedInNeverHoldsTheTool) {
     int bounded = 0;
+    int replaced = 0;
     constexpr int kRounds = 10;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
@@ -241,7 +275,7 @@ TEST_F(HostileTreeTest, AFifoSwappedInNeverHoldsTheTool) {
         std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
         argv.insert(argv.end(), {"-q", "--root", dir_, "doctor", "--write"});
         ToolProcess run(argv, {});
-        std::this_thread::sleep_for(std::chrono::milliseconds(round * 3));
+        std::this_thread::sleep_for(std::chrono::microseconds(round * 1500));
         ASSERT_EQ(rename(fifo.c_str(), node("game_mode").c_str()), 0);
         ASSERT_TRUE(run.wait(30)) << "the run did not end";
         EXPECT_EQ(run.termSignal(), 0);
@@ -250,9 +284,11 @@ TEST_F(HostileTreeTest, AFifoSwappedInNeverHoldsTheTool) {
             ++bounded;
             EXPECT_EQ(run.exitCode(), 1);
         }
+        if (run.out().find("proc/game_mode was replaced") != std::string::npos) ++replaced;
         EXPECT_EQ(tool(dir_, {"set", "edge-inhibition", "3"}).exitCode, 0);
     }
-    std::cout << kRounds << " swaps: " << bounded << " runs ended by the bound\n";
+    std::cout << kRounds << " swaps: " << replaced << " found replaced, " << bounded
+              << " ended by the bound\n";
 }
 
 }  // namespace
