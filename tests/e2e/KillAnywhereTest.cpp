@@ -84,7 +84,9 @@ TEST_F(KillAnywhereTest, TheRestoreCommandPutsEveryNodeBackAfterASigkill) {
     auto runLength = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - start);
     std::mt19937 random(20261225);
-    std::uniform_int_distribution<long> moment(0, runLength.count());
+    // Half as long again: a loaded machine's runs take longer than the one
+    // measured, and a kill after the end is one more case that must hold.
+    std::uniform_int_distribution<long> moment(0, runLength.count() * 3 / 2);
     int changed = 0;
     int restored = 0;
     for (int kill = 0; kill < kKills; ++kill) {
