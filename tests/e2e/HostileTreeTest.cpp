@@ -209,6 +209,18 @@ TEST_F(HostileTreeTest, EachTreeHasItsExactOutcome) {
     }
 }
 
+// A folder's name is the tree's: what it holds reaches the terminal escaped.
+TEST_F(HostileTreeTest, AFolderNameIsEscapedInTheRefusal) {
+    std::string named = dir_ + "/a\x1b[31mb";
+    fs::create_directories(named + "/proc");
+    chmod((named + "/proc").c_str(), 0777);
+    RunResult run = tool(named, {"set", "big-palm", "1"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "touchscreenctl: cannot set big-palm to 1: " + dir_ +
+                               "/a\\x1b[31mb/proc (mode 0777) may be changed by users other than "
+                               "root and this one\n");
+}
+
 // Two roots that reach one set of nodes (B's proc a link to A's) meet one
 // lock: a writer on A refuses B's doctor --write, and names A's folder.
 TEST_F(HostileTreeTest, TwoRootsOnOneFolderShareItsLock) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "Escape.h"
 #include "HalLog.h"
 #include "TrustedPath.h"
 
@@ -20,16 +21,17 @@ bool RunLock::take(const std::string& what, std::string* error) {
     *error = "cannot " + what + ": ";
     fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) {
-        *error += "cannot open " + folder + " to lock it: " + errnoDescription(errno);
+        *error += "cannot open " + escaped(folder) + " to lock it: " + errnoDescription(errno);
         return false;
     }
     while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno == EWOULDBLOCK) {
-            *error += "another doctor --write, set or restore writes the nodes in " + folder;
+            *error +=
+                    "another doctor --write, set or restore writes the nodes in " + escaped(folder);
             *error += "; run it again once that one has ended";
         } else {
-            *error += "cannot lock " + folder + ": " + errnoDescription(errno);
+            *error += "cannot lock " + escaped(folder) + ": " + errnoDescription(errno);
         }
         return false;
     }

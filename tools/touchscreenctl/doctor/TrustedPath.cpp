@@ -41,18 +41,20 @@ std::string resolved(const std::string& path) {
 }
 
 // Why |folder| is not safe, given what lies in it on the way down (owned by
-// |entryOwner|), or empty.
+// |entryOwner|), or empty. Names are the tree's, and may hold anything a
+// terminal obeys: they are escaped.
 std::string folderProblem(const std::string& folder, const struct stat& st, uid_t entryOwner,
                           bool hasEntry) {
     if (!trustedOwner(st.st_uid)) {
-        return folder + " belongs to user " + std::to_string(st.st_uid) +
+        return escaped(folder) + " belongs to user " + std::to_string(st.st_uid) +
                ", who could put other files in it";
     }
     if ((st.st_mode & kOthersMayWrite) == 0) return "";
     bool sticky = (st.st_mode & S_ISVTX) != 0;
     if (sticky && (!hasEntry || trustedOwner(entryOwner))) return "";
-    return folder + " (mode " + modeText(st.st_mode) + ") may be changed by users other than " +
-           "root and this one" + (sticky ? ", and what lies in it is another user's" : "");
+    return escaped(folder) + " (mode " + modeText(st.st_mode) +
+           ") may be changed by users other than " + "root and this one" +
+           (sticky ? ", and what lies in it is another user's" : "");
 }
 
 bool onKernelFileSystem(const std::string& path) {
@@ -80,7 +82,7 @@ std::string untrustedFolders() {
     while (true) {
         struct stat st = {};
         if (lstat(folder.c_str(), &st) != 0) {
-            return "cannot look at " + folder + ": " + describeErrno(errno);
+            return "cannot look at " + escaped(folder) + ": " + describeErrno(errno);
         }
         std::string problem = folderProblem(folder, st, entryOwner, hasEntry);
         if (!problem.empty()) return problem;
@@ -98,7 +100,7 @@ std::string untrustedNode(const std::string& node) {
     struct stat dir = {};
     if (lstat(folder.c_str(), &dir) == 0 && (dir.st_mode & kOthersMayWrite) != 0 &&
         !trustedOwner(st.st_uid)) {
-        return "it belongs to user " + std::to_string(st.st_uid) + " in " + folder +
+        return "it belongs to user " + std::to_string(st.st_uid) + " in " + escaped(folder) +
                ", which others may write: it could be replaced during the run";
     }
     if (S_ISLNK(st.st_mode)) {
