@@ -97,7 +97,10 @@ int32_t writeNode(const char* path, const char* data, size_t length, const NodeW
     ssize_t count = write(fd, data, length);
     int err = errno;
     close(fd);
-    if (count == -1) {
+    // A node that took only a prefix holds neither the old setting nor the new
+    // one, so that is a failure too; the write set no errno for it.
+    if (count == -1 || static_cast<size_t>(count) < length) {
+        if (count != -1) err = EIO;
         __android_log_print(ANDROID_LOG_ERROR, nullptr, lines.writeFailed, path, err);
         return -err;
     }

@@ -37,8 +37,9 @@ struct NodeWriteLines {
 // Internal to the library, like NodeWriteLines: its format arguments are ours.
 // The open / one write / close sequence that every writer shares. |notice|,
 // when given, is logged at error priority once the node is open. Logs the
-// failure lines and returns 0 or -errno; the success line is the caller's,
-// since each writer words it differently.
+// failure lines and returns 0 or -errno, where a write of fewer bytes than
+// |length| is -EIO; the success line is the caller's, since each writer words
+// it differently.
 int32_t writeNode(const char* path, const char* data, size_t length, const NodeWriteLines& lines,
                   const char* notice = nullptr);
 

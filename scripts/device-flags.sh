@@ -18,8 +18,8 @@ DIR=build-clang
 LINK_FLAGS="-fuse-ld=lld -Wl,--no-undefined-version"
 TARGETS=(
     touchscreen_impl
-    node_access_test integer_features_test pen_and_grid_zone_test lifecycle_test dlopen_test
-    debug_test
+    node_access_test integer_features_test pen_and_grid_zone_test lifecycle_test short_write_test
+    dlopen_test debug_test
 )
 
 install_packages "${BASE_PACKAGES[@]}" "${DEVICE_FLAGS_PACKAGES[@]}"

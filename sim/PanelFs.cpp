@@ -128,6 +128,19 @@ int panelUnlink(const char*) {
     return -EPERM;
 }
 
+// Nor is any other entry made, nor a node renamed or linked.
+int panelMkdir(const char*, mode_t) {
+    return -EPERM;
+}
+
+int panelRename(const char*, const char*, unsigned int) {
+    return -EPERM;
+}
+
+int panelLink(const char*, const char*) {
+    return -EPERM;
+}
+
 fuse_operations makeOperations() {
     fuse_operations ops = {};
     ops.init = panelInit;
@@ -142,6 +155,10 @@ fuse_operations makeOperations() {
     ops.mknod = panelMknod;
     ops.create = panelCreate;
     ops.unlink = panelUnlink;
+    ops.mkdir = panelMkdir;
+    ops.rename = panelRename;
+    ops.link = panelLink;
+    ops.symlink = panelLink;
     return ops;
 }
 

@@ -211,6 +211,16 @@ std::string SimulatedPanel::path(Node node) const {
     return mount_ + "/" + nodeName(node);
 }
 
+void SimulatedPanel::startAsCreated() {
+    constexpr mode_t kAsCreated = 0600;
+    std::lock_guard<std::mutex> hold(lock_);
+    for (NodeState& node : nodes_) {
+        node.mode = kAsCreated;
+        node.owner = 0;
+        node.group = 0;
+    }
+}
+
 void SimulatedPanel::setFault(const Fault& fault) {
     std::lock_guard<std::mutex> guard(lock_);
     NodeFaults& faults = nodes_[static_cast<size_t>(fault.node)].faults;

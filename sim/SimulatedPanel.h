@@ -83,6 +83,9 @@ class SimulatedPanel {
     void setFault(const Fault& fault);
     void setFault(Node node, FaultPoint point, int err = 0) { setFault({node, point, err, ""}); }
     void clearFaults();
+    // Every node root:root 0600, as the driver creates them before init's
+    // .rc lines hand them to the service: a device's first boot.
+    void startAsCreated();
 
     // What the node reads back now.
     std::string text(Node node) const;

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr char kUsageHead[] =
-        "usage: touchscreen_panel [--fault FAULT]... [--control] [--] DIR\n"
+        "usage: touchscreen_panel [--fault FAULT]... [--control] [--as-created] [--] DIR\n"
         "\n"
         "Serves the touch driver's five nodes at DIR/proc through FUSE, so that a HAL\n"
         "running in DIR finds them at proc/gesture_control, proc/game_mode,\n"
@@ -35,6 +35,8 @@ constexpr char kUsageTail[] =
         "                 stdout: fault FAULT, clear, text NODE, opens NODE, stop;\n"
         "                 the first line is \"ready DIR/proc\" or \"error WHY\", and the\n"
         "                 end of stdin stops the panel as a signal does\n"
+        "  --as-created   the nodes start root:root 0600, as the driver creates them\n"
+        "                 (a first boot); by default root:root 0666\n"
         "  --help         this text\n"
         "  --             ends the options: what follows is DIR, even if it starts with -\n";
 
@@ -57,8 +59,10 @@ void openClosedStandardDescriptors() {
 }
 
 // The serving process's work: mounts, says so, serves, unmounts.
-int servePanel(const std::string& dir, const std::vector<touchpanel::Fault>& faults, bool control) {
+int servePanel(const std::string& dir, const std::vector<touchpanel::Fault>& faults, bool control,
+               bool asCreated) {
     touchpanel::SimulatedPanel panel(dir);
+    if (asCreated) panel.startAsCreated();
     for (const touchpanel::Fault& fault : faults) panel.setFault(fault);
     std::string error;
     if (!panel.start(&error)) {
@@ -82,6 +86,7 @@ int main(int argc, char** argv) {
     std::vector<touchpanel::Fault> faults;
     std::string dir;
     bool control = false;
+    bool asCreated = false;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -100,9 +105,11 @@ int main(int argc, char** argv) {
             faults.push_back(fault);
         } else if (options && arg == "--control") {
             control = true;
+        } else if (options && arg == "--as-created") {
+            asCreated = true;
         } else if (options && !arg.empty() && arg[0] == '-') {
             return usageError("unknown option '" + arg +
-                              "'; options: --fault FAULT, --control, --help, --");
+                              "'; options: --fault FAULT, --control, --as-created, --help, --");
         } else if (dir.empty()) {
             dir = arg;
         } else {
@@ -116,5 +123,5 @@ int main(int argc, char** argv) {
     // A server in a process group of its own would be stopped reading a terminal.
     bool keepGroup = control && isatty(STDIN_FILENO);
     return touchpanel::superviseServer(dir + "/proc", keepGroup,
-                                       [&] { return servePanel(dir, faults, control); });
+                                       [&] { return servePanel(dir, faults, control, asCreated); });
 }

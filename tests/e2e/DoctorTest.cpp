@@ -275,8 +275,10 @@ TEST_F(PlainNodesTest, ALongZoneIsShownWhole) {
     zone.resize(100);
     writeNode("edge_grid_zone", zone);
     RunResult table = doctorIn(dir_, {});
-    EXPECT_EQ(table.exitCode, 0) << table.out << table.err;
+    // A zone the getter cannot hand back whole is a finding of its own.
+    EXPECT_EQ(table.exitCode, 1) << table.out << table.err;
     std::string block = nodeBlock(table.out, "edge_grid_zone");
+    EXPECT_NE(block.find("  finding  the zone is 100 bytes"), std::string::npos) << block;
     EXPECT_NE(block.find("  text     \"" + zone + "\"\n"), std::string::npos) << block;
     EXPECT_NE(block.find("  getter   \"" + zone.substr(0, 64) + "\"\n"), std::string::npos) << block;
     nlohmann::json report = nlohmann::json::parse(doctorIn(dir_, {"--json"}).out);

@@ -142,9 +142,15 @@ TEST_F(PanelWriteTest, ALongZoneComesBackByteForByte) {
     ASSERT_EQ(runTool(argv, {}).exitCode, 0);
     ASSERT_EQ(panel_->text(Node::kGridZone), zone);
     RunResult table = writeDoctor(dir_);
-    EXPECT_EQ(table.exitCode, 0) << table.out << table.err;
+    // Its one finding: the getter hands back only 64 of its 100 bytes.
+    EXPECT_EQ(table.exitCode, 1) << table.out << table.err;
     EXPECT_EQ(panel_->text(Node::kGridZone), zone);
     std::string block = nodeBlock(table.out, "edge_grid_zone");
+    EXPECT_EQ(tableFindings(block),
+              "  finding  the zone is 100 bytes, and the HAL's getter hands back at most 64, so a "
+              "caller cannot tell it whole\n"
+              "    fix    the driver must report a zone shorter than 64 bytes\n")
+            << block;
     EXPECT_EQ(lineOf(block, "  restored "), "  restored yes, by rewriting its text") << block;
 }
 
@@ -208,10 +214,10 @@ TEST_F(PanelWriteTest, ANodeThatCannotBeOpenedReadWriteIsNotWritten) {
     EXPECT_EQ(jsonNode(report, "game_mode").at("write").at("tried"), false);
 }
 
-// Another run's lock, held here, refuses doctor --write before it looks at
-// a node; doctor without --write does not need it.
+// Another writer's lock on the nodes' folder, held here, refuses doctor
+// --write before it looks at a node; doctor without --write does not need it.
 TEST_F(PanelWriteTest, ARunRefusesWhileAnotherHoldsTheRootsLock) {
-    int root = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int root = open((dir_ + "/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(root, 0);
     ASSERT_EQ(flock(root, LOCK_EX | LOCK_NB), 0);
     int opens = panel_->opens(Node::kBigPalm);
@@ -219,9 +225,10 @@ TEST_F(PanelWriteTest, ARunRefusesWhileAnotherHoldsTheRootsLock) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err,
-              "touchscreenctl: cannot run doctor --write: another doctor --write "
-              "runs in " +
-                      fs::canonical(dir_).string() + "; run it again once that one has ended\n");
+              "touchscreenctl: cannot run doctor --write: another doctor --write, set or "
+              "restore writes the nodes in " +
+                      fs::canonical(dir_).string() +
+                      "/proc; run it again once that one has ended\n");
     EXPECT_EQ(panel_->opens(Node::kBigPalm), opens);
     std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
     argv.insert(argv.end(), {"-q", "--root", dir_, "doctor"});
@@ -234,9 +241,9 @@ TEST_F(PanelWriteTest, TwoRunsAtOnceLeaveEveryNodeAsItWas) {
     moveAwayFromTheStart();
     const std::vector<std::string> before = texts();
     const std::string refusal =
-            "touchscreenctl: cannot run doctor --write: another doctor "
-            "--write runs in " +
-            fs::canonical(dir_).string() + "; run it again once that one has ended\n";
+            "touchscreenctl: cannot run doctor --write: another doctor --write, set or "
+            "restore writes the nodes in " +
+            fs::canonical(dir_).string() + "/proc; run it again once that one has ended\n";
     int refused = 0;
     for (int round = 0; round < 20; ++round) {
         int refusedNow = 0;

@@ -9,7 +9,9 @@
 
 #include "PanelFixture.h"
 #include "doctor/DoctorWrite.h"
+#include "doctor/NodeBound.h"
 #include "doctor/NodeCheck.h"
+#include "doctor/NodeRestore.h"
 
 namespace {
 
@@ -41,7 +43,9 @@ TEST_F(RestoreOnPanelTest, ATextBackWithTheGetterElsewhereCannotBeVerified) {
     sp<StateBesideTheText> hal = new StateBesideTheText();
     NodeReport node = checkNode(*hal, Feature::kBigPalm);
     ASSERT_EQ(node.reading.code, 0);
-    WriteReport report = tryFeature(*hal, node);
+    SavedText saved = saveTextOf(node.node, node.identity, kSavedTextLimit);
+    NodeBound bound;
+    WriteReport report = tryFeature(*hal, node, saved, bound);
     EXPECT_EQ(panel_->text(Node::kBigPalm), before);
     EXPECT_TRUE(report.tried) << report.notTried;
     EXPECT_FALSE(report.restored) << report.restoredHow;

@@ -207,8 +207,7 @@ TEST_F(PlainNodesOutputTest, WhatIsNotARegularFileIsNeverOpened) {
         EXPECT_EQ(json.at("openReadWrite"), nullptr) << json;
         EXPECT_EQ(json.at("text"), nullptr) << json;
         EXPECT_EQ(json.at("getter"), nullptr) << json;
-        EXPECT_EQ(json.at("write").at("why"),
-                  "not tried: the node is a " + kind + ", not a regular file");
+        EXPECT_EQ(json.at("write").at("why"), "the node is a " + kind + ", not a regular file");
         RunResult table = doctor({"--write"});
         std::string block = nodeBlock(table.out, "game_mode");
         EXPECT_EQ(block.find("  open "), std::string::npos) << block;

@@ -363,9 +363,13 @@ TEST_F(TouchscreenctlTest, UsageErrorsExitTwoWithOneLineAndTouchNoNode) {
             {{"get"}, "'get' needs a FEATURE; " + features},
             {{"set", "double-gesture", "1"}, "double-gesture takes on or off, not '1'"},
             {{"set", "pen", "a"}, "pen takes off, b or c, not 'a'"},
-            {{"set", "pen", "c", "1"}, "unexpected '1' after 'set'"},
+            {{"set", "pen", "c", "1"},
+             "'set pen' takes one VALUE, not 'c' and '1'; quote a value with spaces: set pen "
+             "'c 1'"},
             {{"status", "now"}, "unexpected 'now' after 'status'"},
-            {{}, "missing command; commands: status, get FEATURE, set FEATURE VALUE, doctor"},
+            {{},
+             "missing command; commands: status, get FEATURE, set FEATURE VALUE, set FEATURE "
+             "--file FILE, doctor, restore NODE=TEXT..."},
             {{"reset"}, "unknown command 'reset'"},
             {{"--loud", "status"}, "unknown option '--loud'"},
             {{"--fault", "game_mode:write=EIO", "status"}, "--fault needs --simulate"},

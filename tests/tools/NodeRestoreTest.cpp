@@ -148,7 +148,9 @@ TEST_F(SaveTextTest, APlainFileIsWrittenBackToItsExactBytes) {
     for (const std::string& saved : {std::string("1"), std::string("0,0"), std::string()}) {
         SCOPED_TRACE(saved);
         holding("1,1\n");
-        EXPECT_TRUE(writeBack(path_, NodeStore::kPlainFile, saved));
+        NodeIdentity identity;
+        ASSERT_TRUE(identityOf(path_, &identity));
+        EXPECT_TRUE(writeBack(path_, identity, NodeStore::kPlainFile, saved));
         EXPECT_EQ(contents(), saved);
     }
 }
@@ -162,7 +164,9 @@ TEST_F(SaveTextTest, AWriteBackTheNodeTakesShortIsNotOne) {
     ASSERT_GE(reader, 0) << strerror(errno);
     const int page = static_cast<int>(sysconf(_SC_PAGESIZE));
     ASSERT_EQ(fcntl(reader, F_SETPIPE_SZ, page), page) << strerror(errno);
-    EXPECT_FALSE(writeBack(path_, NodeStore::kDriverNode, std::string(page + 1, '1')));
+    NodeIdentity identity;
+    ASSERT_TRUE(identityOf(path_, &identity));
+    EXPECT_FALSE(writeBack(path_, identity, NodeStore::kDriverNode, std::string(page + 1, '1')));
     close(reader);
 }
 

@@ -1,15 +1,24 @@
 #include "CommandLine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+
+#include "HalLog.h"
+#include "doctor/SavedTexts.h"
 
 namespace touchscreenctl {
 
 namespace {
 
-constexpr char kCommands[] = "status, get FEATURE, set FEATURE VALUE, doctor, debug [OPTION...]";
+constexpr char kCommands[] =
+        "status, get FEATURE, set FEATURE VALUE, set FEATURE --file FILE, doctor, restore "
+        "NODE=TEXT..., debug [OPTION...]";
 constexpr char kToolOptions[] =
-        "--library PATH, --root DIR, --simulate, --fault FAULT, --service [INSTANCE], -q, -v, "
-        "--version, --help";
+        "--library PATH, --root DIR, --simulate, --as-created, --fault FAULT, --service [INSTANCE], "
+        "-q, -v, --version, --help";
 #ifdef TOUCHSCREENCTL_NO_SIMULATOR
 constexpr char kHostOnly[] = " needs the simulated panel, which only the host build has";
 #endif
@@ -67,6 +76,18 @@ bool addFault(Options* options, const std::string& value, std::string* error) {
 #endif
 }
 
+bool setAsCreated(Options* options, const std::string& /*value*/, std::string* error) {
+#ifdef TOUCHSCREENCTL_NO_SIMULATOR
+    (void)options;
+    *error = std::string("--as-created") + kHostOnly;
+    return false;
+#else
+    (void)error;
+    options->asCreated = true;
+    return true;
+#endif
+}
+
 bool setQuiet(Options* options, const std::string& /*value*/, std::string* /*error*/) {
     options->quiet = true;
     return true;
@@ -86,7 +107,7 @@ constexpr ToolOption kToolOptionTable[] = {
         {nullptr, "--library", true, setLibrary},    {nullptr, "--root", true, setRoot},
         {nullptr, "--simulate", false, setSimulate}, {nullptr, "--fault", true, addFault},
         {"-q", "--quiet", false, setQuiet},          {"-v", "--verbose", false, setVerbose},
-        {nullptr, "--version", false, setVersion},
+        {nullptr, "--version", false, setVersion},   {nullptr, "--as-created", false, setAsCreated},
 };
 
 bool isHelp(const std::string& arg) {
@@ -131,6 +152,7 @@ constexpr CommandInfo kCommandTable[] = {
         {"set", Command::kSet, 3, nullptr, false, false},
         {"doctor", Command::kDoctor, 1, "--json, --write", true, true},
         {"debug", Command::kDebug, 1, nullptr, false, false},
+        {"restore", Command::kRestore, 2, nullptr, false, false},
 };
 
 const CommandInfo* findCommand(const std::string& name) {
@@ -159,7 +181,10 @@ bool splitCommandWords(const CommandInfo& info, const std::vector<std::string>& 
     }
     for (const std::string& arg : args) {
         bool valueNext = info.command == Command::kSet && words->size() >= 2;
-        if (!optionsEnded && arg == "--") {
+        bool fileNext = valueNext && words->size() == 2 && options->valueFile.empty();
+        if (!optionsEnded && fileNext && arg == "--file") {
+            options->valueFile = "-";  // named by the next word
+        } else if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && !valueNext && isHelp(arg)) {
             options->command = Command::kHelp;
@@ -168,8 +193,8 @@ bool splitCommandWords(const CommandInfo& info, const std::vector<std::string>& 
             options->json = true;
         } else if (!optionsEnded && info.takesWrite && arg == "--write") {
             options->write = true;
-        } else if (!optionsEnded && info.command != Command::kSet && arg.size() > 1 &&
-                   arg[0] == '-') {
+        } else if (!optionsEnded && info.command != Command::kSet &&
+                   info.command != Command::kRestore && arg.size() > 1 && arg[0] == '-') {
             *error = "unknown option '" + arg + "' for '" + info.name +
                      "'; its options: " + (info.options != nullptr ? info.options : "none") +
                      " (the tool's options come before the command)";
@@ -177,6 +202,37 @@ bool splitCommandWords(const CommandInfo& info, const std::vector<std::string>& 
         } else {
             words->push_back(arg);
         }
+    }
+    return true;
+}
+
+// A value of any length and any bytes but a zero: a zone over the argument
+// list's limit (128 KiB a word) comes from a file, or stdin for "-".
+bool readValueFile(const std::string& path, Options* options, std::string* error) {
+    std::string* value = &options->value;
+    int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot read the value from " + path + ": " + describeErrno(errno);
+        return false;
+    }
+    value->clear();
+    char buf[4096];
+    ssize_t count = 0;
+    while ((count = read(fd, buf, sizeof(buf))) > 0) value->append(buf, static_cast<size_t>(count));
+    int err = errno;
+    if (fd != STDIN_FILENO) close(fd);
+    if (count < 0) {
+        *error = "cannot read the value from " + path + ": " + describeErrno(err);
+        return false;
+    }
+    return true;
+}
+
+bool parseRestore(const std::vector<std::string>& words, Options* options, std::string* error) {
+    for (size_t i = 1; i < words.size(); ++i) {
+        RestoreEntry entry;
+        if (!parseRestoreWord(words[i], &entry, error)) return false;
+        options->restores.push_back(entry);
     }
     return true;
 }
@@ -198,6 +254,13 @@ bool parseCommand(const std::vector<std::string>& args, Options* options, std::s
     }
     if (options->command == Command::kHelp) return true;
     const std::string& command = words[0];
+    if (options->command == Command::kRestore) {
+        if (words.size() < 2) {
+            *error = "'restore' needs NODE=TEXT words, as doctor --write prints them";
+            return false;
+        }
+        return parseRestore(words, options, error);
+    }
     bool named = info->words > 1 && words.size() > 1;
     if (named && !parseFeature(words[1], &options->feature, error)) return false;
     if (words.size() < info->words) {
@@ -208,6 +271,12 @@ bool parseCommand(const std::vector<std::string>& args, Options* options, std::s
         }
         return false;
     }
+    if (words.size() > info->words && options->command == Command::kSet) {
+        *error = "'set " + words[1] + "' takes one VALUE, not '" + words[2] + "' and '" + words[3] +
+                 "'; quote a value with spaces: set " + words[1] + " '" + words[2] + " " +
+                 words[3] + "'";
+        return false;
+    }
     if (words.size() > info->words) {
         *error = "unexpected '" + words[info->words] + "' after '" + command +
                  "'; commands: " + kCommands;
@@ -215,7 +284,11 @@ bool parseCommand(const std::vector<std::string>& args, Options* options, std::s
     }
     if (options->command != Command::kSet) return true;
     options->value = words[2];
-    return parseSetting(options->feature, words[2], &options->setting, error);
+    if (!options->valueFile.empty()) {
+        options->valueFile = words[2];
+        if (!readValueFile(words[2], options, error)) return false;
+    }
+    return parseSetting(options->feature, options->value, &options->setting, error);
 }
 
 // --service takes the next word as its INSTANCE unless it is an option or
@@ -240,6 +313,10 @@ bool checkCombination(const Options& options, std::string* error) {
                  "its own working directory";
         return false;
     }
+    if (options.asCreated && !options.simulate) {
+        *error = "--as-created needs --simulate";
+        return false;
+    }
     if (options.simulate && options.root != "/") {
         *error = "--root and --simulate exclude each other";
         return false;
@@ -258,6 +335,10 @@ constexpr char kHelpText[] =
         "  status [--json]        every feature, in words and with the HAL's code\n"
         "  get FEATURE [--json]   one feature\n"
         "  set FEATURE VALUE      switch one feature\n"
+        "  set FEATURE --file FILE\n"
+        "                         the VALUE is FILE's bytes (- for stdin), for a long zone\n"
+        "  restore NODE=TEXT...   put nodes back to the texts that doctor --write printed\n"
+        "                         before its first write\n"
         "  doctor [--json] [--write]\n"
         "                         check each node as the service would use it: kind,\n"
         "                         owner, mode, SELinux label, text; with --write also set\n"
@@ -289,6 +370,9 @@ constexpr char kHelpText[] =
         "                         still checks the nodes itself and adds what the\n"
         "                         service's getters say. Without it, the default, the\n"
         "                         tool loads the library into its own process\n"
+        "  --as-created           with --simulate: the nodes start root:root 0600, as the\n"
+        "                         driver creates them (a first boot); by default they\n"
+        "                         start root:root 0666 (host only)\n"
         "  -q, --quiet            hide the HAL's log lines (otherwise on stderr); a\n"
         "                         failure still says why\n"
         "  -v, --verbose          the log lines with time, pid and tid\n"

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "Features.h"
+#include "doctor/Restore.h"
 
 namespace touchscreenctl {
 
-enum class Command { kHelp, kVersion, kStatus, kGet, kSet, kDoctor, kDebug };
+enum class Command { kHelp, kVersion, kStatus, kGet, kSet, kDoctor, kRestore, kDebug };
 
 struct Options {
     std::string library;  // empty: the default; otherwise absolute
@@ -25,12 +26,15 @@ struct Options {
 #ifndef TOUCHSCREENCTL_NO_SIMULATOR
     std::vector<touchpanel::Fault> faults;
 #endif
+    bool asCreated = false;  // --simulate's nodes as the driver creates them
     Command command = Command::kHelp;
     Feature feature = Feature::kDoubleGesture;
     Setting setting;
-    std::string value;   // as given, for messages
-    bool json = false;   // status, get, doctor
-    bool write = false;  // doctor
+    std::string value;                   // as given, for messages
+    bool json = false;                   // status, get, doctor
+    bool write = false;                  // doctor
+    std::string valueFile;               // set --file: where the value came from
+    std::vector<RestoreEntry> restores;  // restore
     // debug's words, passed to the HAL as they are
     std::vector<std::string> debugOptions;
 };

@@ -9,6 +9,10 @@
 #include "DebugCommand.h"
 #include "HalLog.h"
 #include "doctor/Doctor.h"
+#include "doctor/NodeBound.h"
+#include "doctor/Restore.h"
+#include "doctor/RunLock.h"
+#include "doctor/TrustedPath.h"
 
 namespace touchscreenctl {
 
@@ -59,10 +63,35 @@ int showFeatures(ITouchscreen& hal, const std::vector<Feature>& features, bool j
     return failures.empty() ? 0 : kExitFailure;
 }
 
+// What keeps a set from writing through the node's path: another writer of
+// the same nodes, a folder or a node that someone else could swap. Empty
+// when there is nothing.
+std::string setRefusal(const Options& options, RunLock* lock) {
+    std::string what = "set " + describeSetting(options.setting, options.value);
+    std::string error;
+    if (!lock->take(what, &error)) return error;
+    std::string distrust = untrustedFolders();
+    if (distrust.empty()) distrust = untrustedNode(nodePath(options.setting.feature));
+    return distrust.empty() ? "" : "cannot " + what + ": " + distrust;
+}
+
 int setFeature(ITouchscreen& hal, const Options& options) {
     std::string what = describeSetting(options.setting, options.value);
+    RunLock lock;
+    std::string refused = setRefusal(options, &lock);
+    if (!refused.empty()) {
+        fail(refused);
+        return kExitFailure;
+    }
     clearHalFailure();
-    if (!applySetting(hal, options.setting)) {
+    NodeBound bound;
+    bound.begin(nodePath(options.setting.feature));
+    bool took = applySetting(hal, options.setting);
+    if (!bound.end()) {
+        fail("cannot set " + what + ": " + bound.expiredText());
+        return kExitFailure;
+    }
+    if (!took) {
         std::string why = lastHalFailure();
         fail("cannot set " + what + ": " + (why.empty() ? "the HAL reported a failure" : why));
         return kExitFailure;
@@ -101,6 +130,8 @@ int runCommand(ITouchscreen& hal, const Options& options) {
             return runDoctor(hal, options.json, options.write);
         case Command::kDebug:
             return runDebug(hal, options.debugOptions);
+        case Command::kRestore:
+            return runRestore(hal, options.restores);
         case Command::kHelp:
         case Command::kVersion:
             break;

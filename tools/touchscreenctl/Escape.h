@@ -13,7 +13,11 @@ std::string quoted(const std::string& text);
 
 // The same escapes without the quotes, for a text that is a line of its own:
 // every control byte and backslash escaped, so it stays one line and sends
-// nothing to a terminal.
+// nothing to a terminal. C1 controls (0x80..0x9f, raw or as UTF-8) count as
+// control bytes; any other UTF-8 character stays as it is.
 std::string escaped(const std::string& text);
+
+// Reverses escaped(): \n, \\, \" and \xHH. False for any other backslash.
+bool unescape(const std::string& text, std::string* out);
 
 }  // namespace touchscreenctl

@@ -153,6 +153,12 @@ bool applySetting(ITouchscreen& hal, const Setting& setting) {
 }
 
 std::string describeSetting(const Setting& setting, const std::string& value) {
+    // A zone can be long; a message shows its start and its length.
+    constexpr size_t kShown = 64;
+    if (setting.feature == Feature::kEdgeGridZone && value.size() > kShown) {
+        return std::string(featureName(setting.feature)) + " to " +
+               quoted(value.substr(0, kShown)) + "... (" + std::to_string(value.size()) + " bytes)";
+    }
     if (setting.feature == Feature::kEdgeGridZone) {
         return std::string(featureName(setting.feature)) + " to " + quoted(value);
     }

@@ -138,8 +138,8 @@ std::string makeTempDir(std::string* error) {
 // tool's end of |control| closes or SIGTERM comes, then unmounts and removes
 // the directory. It owns the directory from start to end, so that whenever
 // the tool is killed there is either no directory yet or a child to remove it.
-[[noreturn]] void servePanel(const std::vector<touchpanel::Fault>& faults, int control,
-                             int answers) {
+[[noreturn]] void servePanel(const std::vector<touchpanel::Fault>& faults, bool asCreated,
+                             int control, int answers) {
     // Out of the tool's process group: a signal to the group, as Ctrl-C at a
     // terminal sends, reaches only the tool, which stops the panel in order.
     setpgid(0, 0);
@@ -157,6 +157,7 @@ std::string makeTempDir(std::string* error) {
     }
     if (chdir("/") != 0) _exit(1);
     touchpanel::SimulatedPanel panel(dir);
+    if (asCreated) panel.startAsCreated();
     for (const touchpanel::Fault& fault : faults) panel.setFault(fault);
     if (!panel.start(&error)) {
         touchpanel::writeLine(answers, "error cannot start the simulated panel: " + error);
@@ -233,7 +234,7 @@ int Simulation::forkPanel(const std::vector<touchpanel::Fault>& faults, std::str
     if (pid == 0) {
         close(control[1]);
         close(answers[0]);
-        servePanel(faults, control[0], answers[1]);
+        servePanel(faults, asCreated_, control[0], answers[1]);
     }
     close(control[0]);
     close(answers[1]);

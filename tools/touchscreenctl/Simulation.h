@@ -30,6 +30,9 @@ class Simulation {
     // Starts the panel and waits until it is mounted. False with a one-line
     // reason in |error| when the panel cannot run.
     bool start(const std::vector<touchpanel::Fault>& faults, std::string* error);
+    // Before start: the nodes start root:root 0600, as the driver creates
+    // them (a first boot), not open to everyone.
+    void startAsCreated() { asCreated_ = true; }
 
     // The directory to run in (absolute), so that the HAL's proc/... paths
     // reach the panel.
@@ -45,6 +48,7 @@ class Simulation {
     std::string dir_;
     pid_t panel_ = -1;
     int control_ = -1;  // the child's input: it stops when this closes
+    bool asCreated_ = false;
 };
 
 }  // namespace touchscreenctl

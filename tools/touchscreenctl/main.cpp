@@ -125,6 +125,9 @@ int finish(int status, const std::string& done = "") {
              after);
         return kExitFailure;
     }
+    // Log lines or failures lost on stderr: there is nowhere left to say so,
+    // but the status does.
+    if (ferror(stderr) != 0) return kExitFailure;
     return status;
 }
 
@@ -162,6 +165,7 @@ int run(Options& options) {
     // --version only loads the library: no panel to start.
     if (options.simulate && options.command != Command::kVersion) {
         std::string simError;
+        if (options.asCreated) simulation.startAsCreated();
         if (!simulation.start(options.faults, &simError)) {
             fail(simError);
             return kExitFailure;

@@ -4,31 +4,80 @@
 #include "DoctorReport.h"
 #include "DoctorWrite.h"
 #include "Findings.h"
+#include "NodeBound.h"
 #include "NodeCheck.h"
 #include "RunLock.h"
+#include "SavedTexts.h"
+#include "TrustedPath.h"
 
 namespace touchscreenctl {
 
+namespace {
+
+// Every node's text before the first write, so that the restore command
+// printed from them can put them back after a kill.
+std::vector<SavedText> saveAll(const std::vector<DoctorEntry>& entries, NodeBound& bound) {
+    std::vector<SavedText> saved(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!writable(entries[i].node)) continue;
+        bound.begin(entries[i].node.node);
+        saved[i] = saveTextOf(entries[i].node.node, entries[i].node.identity, kSavedTextLimit);
+        if (!bound.end()) break;
+    }
+    return saved;
+}
+
+void writeAll(ITouchscreen& hal, std::vector<DoctorEntry>* entries, NodeBound& bound) {
+    std::vector<SavedText> saved = saveAll(*entries, bound);
+    printRestoreCommand(*entries, saved);
+    std::string ended;
+    for (size_t i = 0; i < entries->size(); ++i) {
+        DoctorEntry& entry = (*entries)[i];
+        entry.written = true;
+        if (bound.expired()) {
+            entry.write.notTried = "not tried: the run ended: " + bound.expiredText();
+        } else if (!ended.empty()) {
+            entry.write.notTried = "not tried: the run ended at " + ended;
+        } else {
+            entry.write = tryFeature(hal, entry.node, saved[i], bound);
+            if (entry.write.stopped) ended = entry.node.node;
+        }
+    }
+}
+
+}  // namespace
+
 int runDoctor(ITouchscreen& hal, bool json, bool write) {
-    // For the whole run, so that another run's writes never show in this
+    // For the whole run, so that another writer's writes never show in this
     // one's checks either.
     RunLock lock;
     std::string error;
-    if (write && !lock.take(&error)) {
+    if (write && !lock.take("run doctor --write", &error)) {
         fail(error);
         return 1;
     }
+    std::string distrust = write ? untrustedFolders() : "";
+    if (!distrust.empty()) {
+        fail("cannot run doctor --write: " + distrust);
+        return 1;
+    }
+    NodeBound bound;
     std::vector<DoctorEntry> entries;
-    for (int i = 0; i < kFeatureCount; ++i) {
+    for (int i = 0; i < kFeatureCount && !bound.expired(); ++i) {
         DoctorEntry entry;
+        bound.begin(nodePath(static_cast<Feature>(i)));
         entry.node = checkNode(hal, static_cast<Feature>(i));
+        bool inTime = bound.end();
         judgeNode(&entry.node);
-        if (write) {
-            entry.written = true;
-            entry.write = tryFeature(hal, entry.node);
+        if (!inTime) {
+            entry.node.findings.push_back(
+                    {bound.expiredText() + "; doctor stopped here",
+                     {"a node that blocks its open or read is a fault of the driver's; anything "
+                      "else in its place, such as a FIFO, must go"}});
         }
         entries.push_back(entry);
     }
+    if (write && !bound.expired()) writeAll(hal, &entries, bound);
     if (json) {
         printDoctorJson(entries);
     } else {

@@ -105,6 +105,7 @@ void printNode(const DoctorEntry& entry) {
     const NodeReport& node = entry.node;
     printf("%s  %s\n", featureName(node.feature), node.node.c_str());
     line("path", node.path);
+    if (node.link) line("link", "symbolic link to " + quoted(node.linkTarget));
     std::string kind = kindName(node.kind);
     if (node.kind == NodeKind::kFile || node.kind == NodeKind::kDirectory ||
         node.kind == NodeKind::kFifo || node.kind == NodeKind::kSocket ||
@@ -183,7 +184,13 @@ std::string jsonRestore(const WriteReport& write) {
 std::string jsonWrite(const DoctorEntry& entry) {
     if (!entry.written) return "null";
     const WriteReport& write = entry.write;
-    if (!write.tried) return "{\"tried\": false, \"why\": " + jsonString(write.notTried) + "}";
+    if (!write.tried) {
+        const std::string prefix = "not tried: ";
+        std::string why = write.notTried.rfind(prefix, 0) == 0
+                                  ? write.notTried.substr(prefix.size())
+                                  : write.notTried;
+        return "{\"tried\": false, \"why\": " + jsonString(why) + "}";
+    }
     return "{\"tried\": true, \"values\": " + jsonAttempts(write.values) +
            ", \"outside\": " + jsonAttempts(write.outside) + ", " + jsonRestore(write) + "}";
 }
@@ -211,7 +218,8 @@ std::string jsonNode(const DoctorEntry& entry) {
             "{\"feature\": " + jsonString(featureName(node.feature)) +
             ", \"node\": " + jsonString(node.node) + ", \"path\": " + jsonString(node.path) +
             ", \"exists\": " + jsonExists(node) + ", \"kind\": " + jsonString(kindName(node.kind)) +
-            ", \"statError\": " + jsonStatError(node);
+            ", \"statError\": " + jsonStatError(node) +
+            ", \"link\": " + (node.link ? jsonString(node.linkTarget) : "null");
     if (stated) {
         json += ", \"owner\": " + std::to_string(node.owner) +
                 ", \"group\": " + std::to_string(node.group) +

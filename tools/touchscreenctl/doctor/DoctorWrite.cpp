@@ -4,6 +4,7 @@
 #include "Escape.h"
 #include "HalLog.h"
 #include "HeldSignals.h"
+#include "TrustedPath.h"
 
 namespace touchscreenctl {
 
@@ -45,11 +46,43 @@ bool sameReading(const Reading& a, const Reading& b) {
 struct Trip {
     ITouchscreen& hal;
     const NodeReport& node;
+    NodeBound& bound;
     std::string saved;
     Reading savedReading;
+    std::string stopped;  // why the round trip ended early, or empty
 };
 
-Attempt attempt(const Trip& trip, const std::string& value, bool readBack) {
+// Runs one node operation under the bound; false, with the round trip
+// stopped, when it did not return within it.
+template <typename Operation>
+bool bounded(Trip& trip, Operation operation) {
+    if (!trip.stopped.empty()) return false;
+    trip.bound.begin(trip.node.node);
+    operation();
+    if (trip.bound.end()) return true;
+    trip.stopped = trip.bound.expiredText();
+    return false;
+}
+
+// What stands at the node's path now, when it is not the file doctor looked
+// at; empty while it is.
+std::string replacement(const NodeReport& node) {
+    NodeIdentity now;
+    std::string distrust = untrustedNode(node.node);
+    if (identityOf(node.node, &now) && now == node.identity && distrust.empty()) return "";
+    return node.node + " was replaced during the run" +
+           (distrust.empty() ? std::string("") : ": " + distrust);
+}
+
+// The HAL opens by path, so before each of its calls the path must still
+// name the node: a file swapped in meanwhile ends the round trip.
+template <typename Operation>
+bool boundedHal(Trip& trip, Operation operation) {
+    if (trip.stopped.empty()) trip.stopped = replacement(trip.node);
+    return bounded(trip, operation);
+}
+
+Attempt attempt(Trip& trip, const std::string& value, bool readBack) {
     Attempt result;
     result.value = value;
     Setting setting;
@@ -59,15 +92,24 @@ Attempt attempt(const Trip& trip, const std::string& value, bool readBack) {
         return result;
     }
     clearHalFailure();
-    result.took = applySetting(trip.hal, setting);
+    if (!boundedHal(trip, [&] { result.took = applySetting(trip.hal, setting); })) {
+        result.reason = trip.stopped;
+        return result;
+    }
     if (!result.took) {
         result.reason = lastHalFailure();
         return result;
     }
     if (!readBack) return result;
-    result.textAfter = saveText(trip.node.node, kSavedTextLimit).text;
+    bounded(trip, [&] {
+        result.textAfter = saveTextOf(trip.node.node, trip.node.identity, kSavedTextLimit).text;
+    });
     Reading expected = expectedReading(setting);
-    Reading got = readFeature(trip.hal, trip.node.feature);
+    Reading got;
+    if (!boundedHal(trip, [&] { got = readFeature(trip.hal, trip.node.feature); })) {
+        result.reason = trip.stopped;
+        return result;
+    }
     if (!sameReading(got, expected)) {
         result.reason = "read back " + shown(got) + ", not " + shown(expected);
     }
@@ -77,7 +119,7 @@ Attempt attempt(const Trip& trip, const std::string& value, bool readBack) {
 // For a driver that reads back words, or a text that does not follow
 // writes: the HAL's setter for the state the getter gave before, where that
 // state names one value. False when there is none or it did not take.
-bool setSavedState(const Trip& trip, std::string* what) {
+bool setSavedState(Trip& trip, std::string* what) {
     const Reading& saved = trip.savedReading;
     const char* value = nullptr;
     if (saved.feature == Feature::kDoubleGesture && saved.ok()) {
@@ -87,8 +129,9 @@ bool setSavedState(const Trip& trip, std::string* what) {
     }
     Setting setting;
     std::string error;
+    bool took = false;
     if (value == nullptr || !parseSetting(saved.feature, value, &setting, &error) ||
-        !applySetting(trip.hal, setting)) {
+        !boundedHal(trip, [&] { took = applySetting(trip.hal, setting); }) || !took) {
         return false;
     }
     *what = quoted(value) + ", its saved state, through the HAL";
@@ -114,25 +157,44 @@ void learnFromAttempts(const WriteReport& report, RestoreFacts* facts) {
 
 // The saved text first; for a driver's node whose text does not show it
 // back, then the HAL's setter for the saved state.
-void restore(const Trip& trip, RestoreFacts* facts) {
+void restore(Trip& trip, RestoreFacts* facts) {
     const std::string& node = trip.node.node;
-    if (writeBack(node, facts->store, trip.saved)) {
+    bool written = false;
+    bounded(trip, [&] { written = writeBack(node, trip.node.identity, facts->store, trip.saved); });
+    if (written) {
         facts->way =
                 facts->store == NodeStore::kPlainFile ? RestoreWay::kFileBytes : RestoreWay::kText;
         facts->lastWrite = "its saved text " + quoted(trip.saved);
     }
-    SavedText now = saveText(node, kSavedTextLimit);
+    SavedText now;
+    bounded(trip, [&] { now = saveTextOf(node, trip.node.identity, kSavedTextLimit); });
     std::string what;
     if (facts->store == NodeStore::kDriverNode &&
         (!now.read || now.text != trip.saved || !facts->readBacksMatched) &&
         setSavedState(trip, &what)) {
         facts->way = RestoreWay::kSetter;
         facts->lastWrite = what;
-        now = saveText(node, kSavedTextLimit);
+        bounded(trip, [&] { now = saveTextOf(node, trip.node.identity, kSavedTextLimit); });
     }
     facts->nowRead = now.read && !now.tooLong;
     facts->now = now.text;
-    facts->halAgrees = sameReading(readFeature(trip.hal, trip.node.feature), trip.savedReading);
+    Reading reading;
+    boundedHal(trip, [&] { reading = readFeature(trip.hal, trip.node.feature); });
+    facts->halAgrees = sameReading(reading, trip.savedReading);
+}
+
+// A round trip that ended early: the node did not answer, or something else
+// took its place. Nothing more is written to its path; the saved text, as
+// printed before the first write, is what puts it back.
+void reportStopped(const Trip& trip, WriteReport* report) {
+    report->stopped = true;
+    report->unverified = true;
+    report->restoreProblem = trip.stopped + "; its saved text was " + quoted(trip.saved);
+    report->findings.push_back(
+            {trip.stopped + "; doctor --write stopped, and it may not be back",
+             {"put it back with the restore command printed before the first write once the "
+              "node answers; a node that blocks its open or read is a fault of the driver's, "
+              "anything else in its place must go"}});
 }
 
 void reportRestore(const Trip& trip, const RestoreFacts& facts, WriteReport* report) {
@@ -186,8 +248,15 @@ void judgeAttempts(Feature feature, const Documented& doc, WriteReport* report) 
 }
 
 // Runs with the signals held.
-void roundTrip(ITouchscreen& hal, const NodeReport& node, WriteReport* report) {
-    SavedText saved = saveText(node.node, kSavedTextLimit);
+void roundTrip(ITouchscreen& hal, const NodeReport& node, const SavedText& saved, NodeBound& bound,
+               WriteReport* report) {
+    if (saved.replaced) {
+        report->notTried = "not tried: " + node.node + " was replaced after doctor looked at it";
+        report->findings.push_back({node.node + " was replaced during the run, before its text "
+                                                "was saved",
+                                    {"find what replaced it; nothing was written to it"}});
+        return;
+    }
     if (!saved.read) {
         report->notTried = "not tried: cannot read it: " + describeErrno(saved.err);
         return;
@@ -199,17 +268,28 @@ void roundTrip(ITouchscreen& hal, const NodeReport& node, WriteReport* report) {
         return;
     }
     report->tried = true;
-    Trip trip{hal, node, saved.text, readFeature(hal, node.feature)};
+    Trip trip{hal, node, bound, saved.text, {}, {}};
+    boundedHal(trip, [&] { trip.savedReading = readFeature(hal, node.feature); });
     const Documented& doc = documented(node.feature);
     std::vector<std::string> values(doc.values.begin(), doc.values.end());
     if (node.feature == Feature::kEdgeGridZone) values = {saved.text};
-    for (const std::string& value : values) report->values.push_back(attempt(trip, value, true));
-    for (const char* value : doc.outside) report->outside.push_back(attempt(trip, value, false));
+    for (const std::string& value : values) {
+        if (trip.stopped.empty()) report->values.push_back(attempt(trip, value, true));
+    }
+    for (const char* value : doc.outside) {
+        if (trip.stopped.empty()) report->outside.push_back(attempt(trip, value, false));
+    }
     RestoreFacts facts;
     facts.store = storeOf(node.node);
     facts.saved = saved.text;
     learnFromAttempts(*report, &facts);
-    restore(trip, &facts);
+    // A node that did not answer is not written again; one that was
+    // replaced gets its text back only where the path still names it.
+    if (!trip.bound.expired()) restore(trip, &facts);
+    if (!trip.stopped.empty()) {
+        reportStopped(trip, report);
+        return;
+    }
     reportRestore(trip, facts, report);
     judgeAttempts(node.feature, doc, report);
 }
@@ -222,19 +302,25 @@ std::string notAFile(NodeKind kind) {
 
 }  // namespace
 
-WriteReport tryFeature(ITouchscreen& hal, const NodeReport& node) {
+std::string whyNotTried(const NodeReport& node) {
+    if (node.kind != NodeKind::kFile) return notAFile(node.kind);
+    if (!node.distrust.empty()) return "not tried: " + node.distrust;
+    if (node.openReadWrite != 0) return "not tried: the node cannot be opened read-write";
+    return "";
+}
+
+WriteReport tryFeature(ITouchscreen& hal, const NodeReport& node, const SavedText& saved,
+                       NodeBound& bound) {
     WriteReport report;
-    if (node.kind != NodeKind::kFile) {
-        report.notTried = notAFile(node.kind);
-        return report;
-    }
-    if (node.openReadWrite != 0) {
-        report.notTried = "not tried: the node cannot be opened read-write";
-        return report;
-    }
+    report.notTried = whyNotTried(node);
+    if (!report.notTried.empty()) return report;
     HeldSignals held;
-    roundTrip(hal, node, &report);
+    roundTrip(hal, node, saved, bound, &report);
     return report;
+}
+
+bool writable(const NodeReport& node) {
+    return whyNotTried(node).empty();
 }
 
 }  // namespace touchscreenctl

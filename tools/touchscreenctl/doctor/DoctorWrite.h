@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "NodeBound.h"
 #include "NodeCheck.h"
 #include "NodeRestore.h"
 
@@ -23,15 +24,23 @@ struct WriteReport {
     std::vector<Attempt> outside;  // values the driver must refuse
     bool restored = false;         // proven back
     bool unverified = false;       // not proven either way
+    bool stopped = false;          // the round trip ended early: the run ends
     RestoreWay restoredBy = RestoreWay::kNoWrite;
     std::string restoredHow;     // when restored
     std::string restoreProblem;  // when not
     std::vector<Finding> findings;
 };
 
+// Whether doctor --write tries |node| at all: a regular file, opened
+// read-write, that a write by its path reaches alone.
+bool writable(const NodeReport& node);
+
 // Sets each documented value through the HAL and reads it back, tries the
-// values outside the documented range, and puts the node back as it was,
-// on every path. SIGINT, SIGTERM, SIGHUP and SIGQUIT wait until it is back.
-WriteReport tryFeature(ITouchscreen& hal, const NodeReport& node);
+// values outside the documented range, and puts the node back as it was
+// (|saved|, read before the run's first write), on every path. SIGINT,
+// SIGTERM, SIGHUP and SIGQUIT wait until it is back, or until an operation
+// outlasts |bound|: then the round trip stops, and so does the run.
+WriteReport tryFeature(ITouchscreen& hal, const NodeReport& node, const SavedText& saved,
+                       NodeBound& bound);
 
 }  // namespace touchscreenctl

@@ -99,7 +99,9 @@ void judgeOpen(NodeReport* report, int err, const char* how) {
     if (err == 0 || err == kNotTried) return;
     Finding finding{std::string("this process cannot open it ") + how + ": " + describeErrno(err),
                     {}};
-    std::string fix = openFix(*report);
+    // A read-only mount refuses every write, whatever the driver would do.
+    std::string fix = err == EROFS ? "its file system is mounted read-only: mount it read-write"
+                                   : openFix(*report);
     if (!fix.empty()) finding.fixes.push_back(fix);
     report->findings.push_back(finding);
 }
@@ -143,16 +145,39 @@ void judgeZoneCut(NodeReport* report) {
                                 {"the driver must report the zone text without a zero byte"}});
 }
 
+// The getter hands back at most 64 bytes: from 64 on, a caller cannot tell
+// the zone from its start.
+void judgeZoneLength(NodeReport* report) {
+    constexpr size_t kGetterLimit = 64;
+    if (report->feature != Feature::kEdgeGridZone || !report->textRead ||
+        report->text.size() < kGetterLimit) {
+        return;
+    }
+    report->findings.push_back({"the zone is " + std::to_string(report->text.size()) +
+                                        " bytes, and the HAL's getter hands back at most " +
+                                        std::to_string(kGetterLimit) +
+                                        ", so a caller cannot tell it whole",
+                                {"the driver must report a zone shorter than " +
+                                 std::to_string(kGetterLimit) + " bytes"}});
+}
+
 }  // namespace
 
 void judgeNode(NodeReport* report) {
     if (!judgeKind(report)) return;
+    if (!report->distrust.empty()) {
+        report->findings.push_back(
+                {"a write by its path could reach another file: " + report->distrust,
+                 {"the driver's node must stand at " + devicePath(report->node) +
+                  " itself, or be a link to a node in /proc or /sys"}});
+    }
     judgeService(report);
     judgeLabel(report);
     judgeOpen(report, report->openRead, "read-only");
     judgeOpen(report, report->openReadWrite, "read-write");
     judgeReading(report);
     judgeZoneCut(report);
+    judgeZoneLength(report);
 }
 
 }  // namespace touchscreenctl

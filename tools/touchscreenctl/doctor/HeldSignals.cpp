@@ -8,13 +8,23 @@ namespace {
 
 constexpr int kHeld[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-}  // namespace
-
-HeldSignals::HeldSignals() {
+sigset_t heldSet() {
     sigset_t held;
     sigemptyset(&held);
     for (int signal : kHeld) sigaddset(&held, signal);
+    return held;
+}
+
+}  // namespace
+
+HeldSignals::HeldSignals() {
+    sigset_t held = heldSet();
     pthread_sigmask(SIG_BLOCK, &held, &saved_);
+}
+
+void unblockStopSignals() {
+    sigset_t held = heldSet();
+    pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 }
 
 HeldSignals::~HeldSignals() {

@@ -19,4 +19,8 @@ class HeldSignals {
     sigset_t saved_;
 };
 
+// Lets the calling thread take the signals that HeldSignals holds: one
+// pending, or sent later, is delivered to it with the action it has.
+void unblockStopSignals();
+
 }  // namespace touchscreenctl

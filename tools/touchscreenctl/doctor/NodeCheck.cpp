@@ -12,6 +12,7 @@
 
 #include "DeviceExpectations.h"
 #include "HalLog.h"
+#include "TrustedPath.h"
 
 namespace touchscreenctl {
 
@@ -74,6 +75,12 @@ std::string absolutePath(const std::string& node) {
     return std::string(strcmp(cwd, "/") == 0 ? "" : cwd) + "/" + node;
 }
 
+std::string linkText(const std::string& path) {
+    char target[PATH_MAX] = {};
+    ssize_t length = readlink(path.c_str(), target, sizeof(target) - 1);
+    return length > 0 ? std::string(target, static_cast<size_t>(length)) : "";
+}
+
 // lstat first, so that a link is told from what it names, then stat.
 void lookAt(NodeReport* report) {
     struct stat st = {};
@@ -83,12 +90,16 @@ void lookAt(NodeReport* report) {
         return;
     }
     report->seen = true;
-    if (S_ISLNK(st.st_mode) && stat(report->node.c_str(), &st) != 0) {
+    report->link = S_ISLNK(st.st_mode);
+    if (report->link) report->linkTarget = linkText(report->node);
+    if (report->link && stat(report->node.c_str(), &st) != 0) {
         report->statErr = errno;
         report->kind = errno == ENOENT ? NodeKind::kDanglingLink : NodeKind::kUnknown;
         return;
     }
     report->kind = kindOf(st.st_mode);
+    report->identity = {st.st_dev, st.st_ino};
+    report->distrust = untrustedNode(report->node);
     report->owner = st.st_uid;
     report->group = st.st_gid;
     report->mode = st.st_mode & kPermissionBits;
@@ -114,8 +125,10 @@ int tryOpen(const std::string& node, int flags) {
     return 0;
 }
 
+// A node that may be another file (a link out of proc and sysfs, a hard
+// link) is not opened either: its text could be anyone's.
 void openAndRead(NodeReport* report) {
-    if (report->kind != NodeKind::kFile) return;
+    if (report->kind != NodeKind::kFile || !report->distrust.empty()) return;
     report->openRead = tryOpen(report->node, kReadFlags);
     report->openReadWrite = tryOpen(report->node, kReadWriteFlags);
     if (report->openRead != 0) return;
@@ -126,6 +139,7 @@ void askHal(ITouchscreen& hal, NodeReport* report) {
     // The HAL opens without O_NONBLOCK: only a regular file or no file at all
     // is safe to hand it.
     if (report->kind != NodeKind::kFile && report->kind != NodeKind::kMissing) return;
+    if (!report->distrust.empty()) return;
     report->halRead = true;
     clearHalFailure();
     report->reading = readFeature(hal, report->feature);

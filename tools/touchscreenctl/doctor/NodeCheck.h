@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Features.h"
+#include "NodeRestore.h"
 
 namespace touchscreenctl {
 
@@ -41,7 +42,11 @@ struct NodeReport {
     std::string path;  // what it resolves to from the working directory
     NodeKind kind = NodeKind::kMissing;
     bool seen = false;  // lstat found something at the path, if only a link
-    int statErr = 0;    // why lstat, or stat of a link, failed
+    bool link = false;
+    std::string linkTarget;  // what the link names, as it names it
+    NodeIdentity identity;   // the file doctor looked at, the link followed
+    std::string distrust;    // why a write by its path could reach another file
+    int statErr = 0;         // why lstat, or stat of a link, failed
     uid_t owner = 0;
     gid_t group = 0;
     mode_t mode = 0;  // permission bits only

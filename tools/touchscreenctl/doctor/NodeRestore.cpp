@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -18,7 +19,6 @@ namespace {
 // the open.
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
 constexpr int kRewriteFlags = O_RDWR | O_CLOEXEC | O_NONBLOCK;
-constexpr int kFileFlags = O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK;
 
 // File systems whose regular files are a driver's nodes.
 constexpr long kDriverFileSystems[] = {PROC_SUPER_MAGIC, SYSFS_MAGIC, FUSE_SUPER_MAGIC};
@@ -60,13 +60,12 @@ NodeStore storeOf(const std::string& path) {
     return NodeStore::kPlainFile;
 }
 
-SavedText saveText(const std::string& path, size_t limit) {
+namespace {
+
+// Reads |limit| bytes and one more from |fd|, then closes it.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a descriptor and a count
+SavedText readFrom(int fd, size_t limit) {
     SavedText saved;
-    int fd = open(path.c_str(), kReadFlags);
-    if (fd < 0) {
-        saved.err = errno;
-        return saved;
-    }
     std::string buf(limit + 1, '\0');
     ssize_t count = read(fd, buf.data(), buf.size());
     saved.err = errno;
@@ -80,13 +79,59 @@ SavedText saveText(const std::string& path, size_t limit) {
     return saved;
 }
 
-bool writeBack(const std::string& path, NodeStore store, const std::string& text) {
-    int fd = open(path.c_str(), store == NodeStore::kPlainFile ? kFileFlags : kRewriteFlags);
+bool isFile(int fd, const NodeIdentity& identity) {
+    struct stat st = {};
+    return fstat(fd, &st) == 0 && NodeIdentity{st.st_dev, st.st_ino} == identity;
+}
+
+}  // namespace
+
+SavedText saveText(const std::string& path, size_t limit) {
+    int fd = open(path.c_str(), kReadFlags);
+    if (fd < 0) {
+        SavedText saved;
+        saved.err = errno;
+        return saved;
+    }
+    return readFrom(fd, limit);
+}
+
+SavedText saveTextOf(const std::string& path, const NodeIdentity& identity, size_t limit) {
+    int fd = open(path.c_str(), kReadFlags);
+    if (fd < 0) {
+        SavedText saved;
+        saved.err = errno;
+        return saved;
+    }
+    if (!isFile(fd, identity)) {
+        close(fd);
+        SavedText saved;
+        saved.replaced = true;
+        return saved;
+    }
+    return readFrom(fd, limit);
+}
+
+bool identityOf(const std::string& path, NodeIdentity* identity) {
+    struct stat st = {};
+    if (stat(path.c_str(), &st) != 0) return false;
+    *identity = {st.st_dev, st.st_ino};
+    return true;
+}
+
+bool writeBack(const std::string& path, const NodeIdentity& identity, NodeStore store,
+               const std::string& text) {
+    int fd = open(path.c_str(), kRewriteFlags);
     if (fd < 0) return false;
+    bool same = isFile(fd, identity);
     // Also a write of nothing, as the HAL's setter makes for an empty zone.
-    ssize_t count = write(fd, text.data(), text.size());
+    ssize_t count = same ? write(fd, text.data(), text.size()) : -1;
+    bool whole = count == static_cast<ssize_t>(text.size());
+    if (whole && store == NodeStore::kPlainFile) {
+        whole = ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+    }
     close(fd);
-    return count == static_cast<ssize_t>(text.size());
+    return whole;
 }
 
 RestoreVerdict judgeRestore(const RestoreFacts& facts) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -22,15 +24,35 @@ struct SavedText {
     bool read = false;
     int err = 0;  // when not read
     bool tooLong = false;
+    bool replaced = false;  // the path names another file than the one expected
     std::string text;
 };
 
 SavedText saveText(const std::string& path, size_t limit);
 
-// Puts |text| back with one write: a plain file also loses whatever it held
-// beyond it, so that it ends with exactly these bytes. True when the write
-// took it all.
-bool writeBack(const std::string& path, NodeStore store, const std::string& text);
+// Which file a node is: what doctor looked at, to be told from anything put
+// in its place since.
+struct NodeIdentity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const NodeIdentity& other) const {
+        return dev == other.dev && ino == other.ino;
+    }
+};
+
+// What |path| names now, following a link; false when nothing.
+bool identityOf(const std::string& path, NodeIdentity* identity);
+
+// saveText of the file |identity| names only: a path that names another
+// one now is not read at all (|replaced|).
+SavedText saveTextOf(const std::string& path, const NodeIdentity& identity, size_t limit);
+
+// Puts |text| back with one write, into the file |identity| names only: the
+// descriptor is checked before anything is written. A plain file is then cut
+// to the text's length, so that it ends with exactly these bytes and is
+// never empty in between. True when the write took it all.
+bool writeBack(const std::string& path, const NodeIdentity& identity, NodeStore store,
+               const std::string& text);
 
 // How the node got back to its saved text, by the last write it took.
 enum class RestoreWay {

@@ -5,40 +5,37 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
+#include "Escape.h"
 #include "HalLog.h"
+#include "TrustedPath.h"
 
 namespace touchscreenctl {
-
-namespace {
-
-std::string rootPath() {
-    char cwd[PATH_MAX];
-    return getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : ".";
-}
-
-}  // namespace
 
 RunLock::~RunLock() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool RunLock::take(std::string* error) {
-    const std::string prefix = "cannot run doctor --write: ";
-    fd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool RunLock::take(const std::string& what, std::string* error) {
+    std::string folder = nodesFolder();
+    *error = "cannot " + what + ": ";
+    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) {
-        *error = prefix + "cannot open " + rootPath() + " to lock it: " + errnoDescription(errno);
+        *error += "cannot open " + escaped(folder) + " to lock it: " + errnoDescription(errno);
         return false;
     }
     while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
-        *error = errno == EWOULDBLOCK
-                         ? prefix + "another doctor --write runs in " + rootPath() +
-                                   "; run it again once that one has ended"
-                         : prefix + "cannot lock " + rootPath() + ": " + errnoDescription(errno);
+        if (errno == EWOULDBLOCK) {
+            *error +=
+                    "another doctor --write, set or restore writes the nodes in " + escaped(folder);
+            *error += "; run it again once that one has ended";
+        } else {
+            *error += "cannot lock " + escaped(folder) + ": " + errnoDescription(errno);
+        }
         return false;
     }
+    error->clear();
     return true;
 }
 

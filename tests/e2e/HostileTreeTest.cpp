@@ -1,0 +1,306 @@
+// touchscreenctl as root on a tree it does not own: it never writes outside
+// a node, never waits on one for good, and every writer of one set of nodes
+// takes the same lock.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DoctorOutput.h"
+#include "PanelFixture.h"
+#include "ToolProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::touchpanel::Node;
+
+const char* const kNames[] = {"gesture_control", "game_mode", "panel_direction", "support_pen",
+                              "edge_grid_zone"};
+const char* const kTexts[] = {"disable\n", "2\n", "3\n", "1,0", "zone"};
+constexpr char kOutside[] = "root:x:0:0:root:/root:/bin/bash\n";
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::string lineOf(const std::string& block, const std::string& label) {
+    std::istringstream lines(block);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(label, 0) == 0) return line;
+    }
+    return "";
+}
+
+// Holds the writers' lock on a folder, as a running doctor --write does.
+class HeldLock {
+  public:
+    explicit HeldLock(const std::string& folder)
+        : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0) << folder;
+    }
+    ~HeldLock() { close(fd_); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+  private:
+    int fd_;
+};
+
+// Plain files laid out as the driver's nodes, and a file outside them that
+// stands for /etc/passwd.
+class HostileTreeTest : public ::testing::Test {
+  public:  // for the cases' set-up
+    void SetUp() override {
+        char tmpl[] = "/tmp/touchscreenctl-hostile-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = fs::canonical(tmpl).string();
+        fs::create_directory(dir_ + "/proc");
+        for (size_t i = 0; i < 5; ++i)
+            std::ofstream(node(kNames[i]), std::ios::binary) << kTexts[i];
+        std::ofstream(outside(), std::ios::binary) << kOutside;
+    }
+    void TearDown() override {
+        chmod(dir_.c_str(), 0700);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    std::string node(const std::string& name) const { return dir_ + "/proc/" + name; }
+    std::string outside() const { return dir_ + "/outside"; }
+    bool nodesAsFound() const {
+        for (size_t i = 0; i < 5; ++i) {
+            // What a case put in a node's place is the outside file's.
+            if (fs::is_symlink(node(kNames[i])) || fs::hard_link_count(node(kNames[i])) > 1) {
+                continue;
+            }
+            if (contents(node(kNames[i])) != kTexts[i]) return false;
+        }
+        return true;
+    }
+    RunResult tool(const std::string& root, const std::vector<std::string>& args) const {
+        std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
+        argv.insert(argv.end(), {"-q", "--root", root});
+        argv.insert(argv.end(), args.begin(), args.end());
+        return runTool(argv, {});
+    }
+
+    std::string dir_;
+};
+
+TEST_F(HostileTreeTest, EachTreeHasItsExactOutcome) {
+    struct Case {
+        const char* name;
+        std::function<void(HostileTreeTest&)> make;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;        // the whole of stderr, with DIR for the tree; "" for any
+        std::string writeLine;  // game_mode's write line in the table, or ""
+    };
+    const Case cases[] = {
+            {"a node linked to a file outside",
+             [](HostileTreeTest& t) {
+                 fs::remove(t.node("game_mode"));
+                 fs::create_symlink(t.outside(), t.node("game_mode"));
+             },
+             {"doctor", "--write"},
+             1,
+             "",
+             "  write    not tried: it is a symbolic link to \"DIR/outside\", which is not a node "
+             "of the kernel's proc or sysfs"},
+            {"a node hard-linked to a file outside",
+             [](HostileTreeTest& t) {
+                 fs::remove(t.node("game_mode"));
+                 fs::create_hard_link(t.outside(), t.node("game_mode"));
+             },
+             {"doctor", "--write"},
+             1,
+             "",
+             "  write    not tried: it is a file with 2 names (hard links): a write would change "
+             "it wherever else it lies"},
+            {"a nodes' folder that anyone may write",
+             [](HostileTreeTest& t) { chmod((t.dir_ + "/proc").c_str(), 0777); },
+             {"doctor", "--write"},
+             1,
+             "touchscreenctl: cannot run doctor --write: DIR/proc (mode 0777) may be changed by "
+             "users other than root and this one\n",
+             ""},
+            {"a folder above it that anyone may write",
+             [](HostileTreeTest& t) { chmod(t.dir_.c_str(), 0777); },
+             {"set", "big-palm", "1"},
+             1,
+             "touchscreenctl: cannot set big-palm to 1: DIR (mode 0777) may be changed by users "
+             "other than root and this one\n",
+             ""},
+            {"a sticky folder with another user's node",
+             [](HostileTreeTest& t) {
+                 chmod((t.dir_ + "/proc").c_str(), 01777);
+                 ASSERT_EQ(chown(t.node("game_mode").c_str(), 65534, 65534), 0);
+             },
+             {"doctor", "--write"},
+             1,
+             "",
+             "  write    not tried: it belongs to user 65534 in DIR/proc, which others may write: "
+             "it could be replaced during the run"},
+            {"a set while another writer holds the nodes",
+             [](HostileTreeTest&) {},
+             {"set", "big-palm", "1"},
+             1,
+             "touchscreenctl: cannot set big-palm to 1: another doctor --write, set or restore "
+             "writes the nodes in DIR/proc; run it again once that one has ended\n",
+             ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.make(*this);
+        struct stat before = {};
+        ASSERT_EQ(stat(outside().c_str(), &before), 0);
+        std::unique_ptr<HeldLock> lock;
+        if (std::string(c.name).find("another writer") != std::string::npos) {
+            lock = std::make_unique<HeldLock>(dir_ + "/proc");
+        }
+        RunResult run = tool(dir_, c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        auto withDir = [&](std::string text) {
+            for (size_t at; (at = text.find("DIR")) != std::string::npos;) {
+                text.replace(at, 3, dir_);
+            }
+            return text;
+        };
+        if (!c.err.empty()) {
+            EXPECT_EQ(run.err, withDir(c.err));
+        }
+        if (std::string(c.name) == "a node linked to a file outside") {
+            EXPECT_EQ(lineOf(nodeBlock(run.out, "game_mode"), "  link "),
+                      "  link     symbolic link to \"" + outside() + "\"");
+            // Not opened at all: its text is not the tree's to show.
+            EXPECT_EQ(lineOf(nodeBlock(run.out, "game_mode"), "  text "), "");
+            EXPECT_EQ(run.out.find("root:x:0:0"), std::string::npos);
+        }
+        if (!c.writeLine.empty()) {
+            EXPECT_EQ(lineOf(nodeBlock(run.out, "game_mode"), "  write "), withDir(c.writeLine))
+                    << run.out;
+        }
+        struct stat after = {};
+        ASSERT_EQ(stat(outside().c_str(), &after), 0);
+        EXPECT_EQ(contents(outside()), kOutside);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_TRUE(nodesAsFound());
+    }
+}
+
+// A folder's name is the tree's: what it holds reaches the terminal escaped.
+TEST_F(HostileTreeTest, AFolderNameIsEscapedInTheRefusal) {
+    std::string named = dir_ + "/a\x1b[31mb";
+    fs::create_directories(named + "/proc");
+    chmod((named + "/proc").c_str(), 0777);
+    RunResult run = tool(named, {"set", "big-palm", "1"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "touchscreenctl: cannot set big-palm to 1: " + dir_ +
+                               "/a\\x1b[31mb/proc (mode 0777) may be changed by users other than "
+                               "root and this one\n");
+}
+
+// Two roots that reach one set of nodes (B's proc a link to A's) meet one
+// lock: a writer on A refuses B's doctor --write, and names A's folder.
+TEST_F(HostileTreeTest, TwoRootsOnOneFolderShareItsLock) {
+    std::string other = dir_ + "/b";
+    fs::create_directory(other);
+    fs::create_directory_symlink(dir_ + "/proc", other + "/proc");
+    HeldLock lock(dir_ + "/proc");
+    RunResult run = tool(other, {"doctor", "--write"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "touchscreenctl: cannot run doctor --write: another doctor --write, set or restore "
+              "writes the nodes in " +
+                      dir_ + "/proc; run it again once that one has ended\n");
+    EXPECT_TRUE(nodesAsFound());
+}
+
+// A set while doctor --write runs on the same nodes: it waits for nobody,
+// it is refused whole, and the round trip never undoes a set that took.
+TEST_F(HostileTreeTest, ASetDuringDoctorWriteIsRefusedOrKept) {
+    constexpr int kRounds = 20;
+    int refused = 0;
+    int took = 0;
+    const std::string refusal =
+            "touchscreenctl: cannot set edge-inhibition to 1: another doctor --write, set or "
+            "restore writes the nodes in " +
+            dir_ + "/proc; run it again once that one has ended\n";
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::ofstream(node("panel_direction"), std::ios::trunc) << "3\n";
+        std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
+        argv.insert(argv.end(), {"-q", "--root", dir_, "doctor", "--write"});
+        ToolProcess doctor(argv, {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(round));
+        RunResult set = tool(dir_, {"set", "edge-inhibition", "1"});
+        ASSERT_TRUE(doctor.wait(30));
+        if (set.exitCode == 0) {
+            ++took;
+            EXPECT_EQ(contents(node("panel_direction")), "1\n") << doctor.out();
+        } else {
+            ++refused;
+            EXPECT_EQ(set.exitCode, 1);
+            EXPECT_EQ(set.err, refusal);
+            EXPECT_EQ(contents(node("panel_direction")), "3\n") << doctor.out();
+        }
+    }
+    std::cout << kRounds << " sets during doctor --write: " << refused << " refused, " << took
+              << " took and were kept\n";
+}
+
+// A node swapped for a FIFO at a random moment: the HAL's read-only open of
+// it would wait for a writer for good. Every run ends within the bound, and
+// so does the next one: the lock went with the run.
+TEST_F(HostileTreeTest, AFifoSwappedInNeverHoldsTheTool) {
+    int bounded = 0;
+    int replaced = 0;
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        TearDown();
+        SetUp();
+        std::string fifo = dir_ + "/fifo";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
+        argv.insert(argv.end(), {"-q", "--root", dir_, "doctor", "--write"});
+        ToolProcess run(argv, {});
+        std::this_thread::sleep_for(std::chrono::microseconds(round * 1500));
+        ASSERT_EQ(rename(fifo.c_str(), node("game_mode").c_str()), 0);
+        ASSERT_TRUE(run.wait(30)) << "the run did not end";
+        EXPECT_EQ(run.termSignal(), 0);
+        EXPECT_TRUE(run.exitCode() == 0 || run.exitCode() == 1) << run.exitCode();
+        if (run.out().find("proc/game_mode did not answer within 5 s") != std::string::npos) {
+            ++bounded;
+            EXPECT_EQ(run.exitCode(), 1);
+        }
+        if (run.out().find("proc/game_mode was replaced") != std::string::npos) ++replaced;
+        EXPECT_EQ(tool(dir_, {"set", "edge-inhibition", "3"}).exitCode, 0);
+    }
+    std::cout << kRounds << " swaps: " << replaced << " found replaced, " << bounded
+              << " ended by the bound\n";
+}
+
+}  // namespace

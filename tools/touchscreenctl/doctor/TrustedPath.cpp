@@ -1,0 +1,124 @@
+#include "TrustedPath.h"
+
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Escape.h"
+#include "HalLog.h"
+
+namespace touchscreenctl {
+
+namespace {
+
+constexpr mode_t kOthersMayWrite = S_IWGRP | S_IWOTH;
+constexpr long kKernelFileSystems[] = {PROC_SUPER_MAGIC, SYSFS_MAGIC};
+
+bool trustedOwner(uid_t uid) {
+    return uid == 0 || uid == geteuid();
+}
+
+std::string modeText(mode_t mode) {
+    char text[8];
+    (void)snprintf(text, sizeof(text), "%04o", mode & 07777);
+    return text;
+}
+
+std::string parentOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+std::string resolved(const std::string& path) {
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) != nullptr ? buf : "";
+}
+
+// Why |folder| is not safe, given what lies in it on the way down (owned by
+// |entryOwner|), or empty. Names are the tree's, and may hold anything a
+// terminal obeys: they are escaped.
+std::string folderProblem(const std::string& folder, const struct stat& st, uid_t entryOwner,
+                          bool hasEntry) {
+    if (!trustedOwner(st.st_uid)) {
+        return escaped(folder) + " belongs to user " + std::to_string(st.st_uid) +
+               ", who could put other files in it";
+    }
+    if ((st.st_mode & kOthersMayWrite) == 0) return "";
+    bool sticky = (st.st_mode & S_ISVTX) != 0;
+    if (sticky && (!hasEntry || trustedOwner(entryOwner))) return "";
+    return escaped(folder) + " (mode " + modeText(st.st_mode) +
+           ") may be changed by users other than " + "root and this one" +
+           (sticky ? ", and what lies in it is another user's" : "");
+}
+
+bool onKernelFileSystem(const std::string& path) {
+    struct statfs fs = {};
+    if (statfs(path.c_str(), &fs) != 0) return false;
+    for (long type : kKernelFileSystems) {
+        if (static_cast<long>(fs.f_type) == type) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string nodesFolder() {
+    std::string folder = resolved("proc");
+    if (!folder.empty()) return folder;
+    folder = resolved(".");
+    return folder.empty() ? "." : folder;
+}
+
+std::string untrustedFolders() {
+    std::string folder = nodesFolder();
+    uid_t entryOwner = 0;
+    bool hasEntry = false;
+    while (true) {
+        struct stat st = {};
+        if (lstat(folder.c_str(), &st) != 0) {
+            return "cannot look at " + escaped(folder) + ": " + describeErrno(errno);
+        }
+        std::string problem = folderProblem(folder, st, entryOwner, hasEntry);
+        if (!problem.empty()) return problem;
+        if (folder == "/") return "";
+        entryOwner = st.st_uid;
+        hasEntry = true;
+        folder = parentOf(folder);
+    }
+}
+
+std::string untrustedNode(const std::string& node) {
+    struct stat st = {};
+    if (lstat(node.c_str(), &st) != 0) return "";  // nothing there: nothing to write through
+    std::string folder = resolved(parentOf(node));
+    struct stat dir = {};
+    if (lstat(folder.c_str(), &dir) == 0 && (dir.st_mode & kOthersMayWrite) != 0 &&
+        !trustedOwner(st.st_uid)) {
+        return "it belongs to user " + std::to_string(st.st_uid) + " in " + escaped(folder) +
+               ", which others may write: it could be replaced during the run";
+    }
+    if (S_ISLNK(st.st_mode)) {
+        std::string target = resolved(node);
+        if (target.empty() || !onKernelFileSystem(target)) {
+            char link[PATH_MAX] = {};
+            ssize_t length = readlink(node.c_str(), link, sizeof(link) - 1);
+            std::string named = length > 0 ? std::string(link, static_cast<size_t>(length)) : "";
+            return "it is a symbolic link to " + quoted(named) +
+                   ", which is not a node of the kernel's proc or sysfs";
+        }
+        return "";
+    }
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1 && !onKernelFileSystem(node)) {
+        return "it is a file with " + std::to_string(st.st_nlink) +
+               " names (hard links): a write would change it wherever else it lies";
+    }
+    return "";
+}
+
+}  // namespace touchscreenctl
