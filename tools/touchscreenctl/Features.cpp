@@ -12,6 +12,7 @@ namespace touchscreenctl {
 namespace {
 
 using ::android::hardware::hidl_string;
+using ::android::hardware::Return;
 
 struct FeatureInfo {
     const char* name;
@@ -52,16 +53,28 @@ std::string codeWords(int32_t code, bool twoState) {
     return "state " + std::to_string(code);
 }
 
+constexpr char kTransportFailure[] =
+        "the call failed in transport: the service died or is not answering";
+
+// Through the service a call can fail in transport (the service died), and
+// taking the value of such a result aborts the process: it then answers as a
+// failed node operation does, with the reason kept as the HAL's failure.
+template <typename T>
+T valueOf(const Return<T>& result, T failed) {
+    if (!result.isOk()) noteCallFailure(kTransportFailure);
+    return result.withDefault(failed);
+}
+
 int32_t readCode(ITouchscreen& hal, Feature feature) {
     switch (feature) {
         case Feature::kDoubleGesture:
-            return hal.getDoubleGesture();
+            return valueOf(hal.getDoubleGesture(), kCodeUnreadable);
         case Feature::kBigPalm:
-            return hal.getBigPalm();
+            return valueOf(hal.getBigPalm(), kCodeUnreadable);
         case Feature::kEdgeInhibition:
-            return hal.getEdgeInhibition();
+            return valueOf(hal.getEdgeInhibition(), kCodeUnreadable);
         case Feature::kPen:
-            return hal.getPenMode();
+            return valueOf(hal.getPenMode(), kCodeUnreadable);
         case Feature::kEdgeGridZone:
             break;
     }
@@ -139,15 +152,15 @@ bool parseSetting(Feature feature, const std::string& value, Setting* setting, s
 bool applySetting(ITouchscreen& hal, const Setting& setting) {
     switch (setting.feature) {
         case Feature::kDoubleGesture:
-            return hal.setDoubleGesture(setting.enable);
+            return valueOf(hal.setDoubleGesture(setting.enable), false);
         case Feature::kBigPalm:
-            return hal.setBigPalm(setting.number);
+            return valueOf(hal.setBigPalm(setting.number), false);
         case Feature::kEdgeInhibition:
-            return hal.setEdgeInhibition(setting.number);
+            return valueOf(hal.setEdgeInhibition(setting.number), false);
         case Feature::kPen:
-            return hal.setPenMode(setting.enable, setting.number);
+            return valueOf(hal.setPenMode(setting.enable, setting.number), false);
         case Feature::kEdgeGridZone:
-            return hal.setEdgeGridZone(setting.text);
+            return valueOf(hal.setEdgeGridZone(setting.text), false);
     }
     return false;
 }
@@ -176,10 +189,11 @@ Reading readFeature(ITouchscreen& hal, Feature feature) {
     // The failure text is also a zone a driver may hold: whether the read
     // failed is what the HAL logged, an error line, not what it handed back.
     bool called = false;
-    hal.getEdgeGridZone([&](const hidl_string& text) {
+    Return<void> result = hal.getEdgeGridZone([&](const hidl_string& text) {
         reading.text = std::string(text.c_str(), text.size());
         called = true;
     });
+    if (!result.isOk()) noteCallFailure(kTransportFailure);
     reading.code = called && !halFailed() ? 0 : kCodeUnreadable;
     return reading;
 }

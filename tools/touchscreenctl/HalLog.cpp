@@ -103,6 +103,12 @@ bool halFailed() {
     return gFailed;
 }
 
+void noteCallFailure(const std::string& reason) {
+    std::lock_guard<std::mutex> guard(gLock);
+    gFailure = reason;
+    gFailed = true;
+}
+
 std::string lastHalFailure() {
     std::lock_guard<std::mutex> guard(gLock);
     return annotateErrno(escaped(gFailure));

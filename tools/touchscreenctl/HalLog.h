@@ -25,6 +25,10 @@ bool halFailed();
 // empty when the HAL logged no error.
 std::string lastHalFailure();
 
+// Keeps |reason| as the last failure, as an error line of the HAL's would be:
+// a call through the service that failed in transport logs nothing here.
+void noteCallFailure(const std::string& reason);
+
 // "EINVAL: Invalid argument" for 22.
 std::string errnoDescription(int err);
 // "errno = 22 (EINVAL: Invalid argument)", as the tool names an errno in
