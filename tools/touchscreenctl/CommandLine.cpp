@@ -17,7 +17,8 @@ constexpr char kCommands[] =
         "status, get FEATURE, set FEATURE VALUE, set FEATURE --file FILE, doctor, restore "
         "NODE=TEXT..., debug [OPTION...]";
 constexpr char kToolOptions[] =
-        "--library PATH, --root DIR, --simulate, --as-created, --fault FAULT, --service [INSTANCE], "
+        "--library PATH, --root DIR, --simulate, --as-created, --fault FAULT, --service "
+        "[INSTANCE], "
         "-q, -v, --version, --help";
 #ifdef TOUCHSCREENCTL_NO_SIMULATOR
 constexpr char kHostOnly[] = " needs the simulated panel, which only the host build has";
