@@ -6,26 +6,11 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ParseWords.h"
 
 namespace {
 
 using namespace touchscreenctl;
-
-struct Parsed {
-    bool ok;
-    Options options;
-    std::string error;
-};
-
-Parsed parse(std::vector<std::string> words) {
-    words.insert(words.begin(), "touchscreenctl");
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    Parsed parsed;
-    parsed.ok = parseCommandLine(static_cast<int>(argv.size()), argv.data(), "/start",
-                                 &parsed.options, &parsed.error);
-    return parsed;
-}
 
 TEST(CommandLineTest, ShortOptionsShareADash) {
     const std::vector<std::vector<std::string>> bundles = {
