@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -118,7 +119,12 @@ void unmappedAndPositionedWrites(Checks& checks) {
     const std::string path = "/proc/game_mode";
     int err = 0;
     const std::string before = readNode(path, &err);
-    int got = writeRaw(path, reinterpret_cast<const void*>(16), 2);
+    // A page mapped and given back: unmapped for certain, and an address the
+    // compiler cannot see through, as it does a constant one.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* gone = mmap(nullptr, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (gone != MAP_FAILED) munmap(gone, page);
+    int got = gone == MAP_FAILED ? errno : writeRaw(path, gone, 2);
     checks.expect(got == EFAULT && readNode(path, &err) == before,
                   "a write from an unmapped buffer to " + path + " gives EFAULT",
                   "it gave " + errnoName(got));
