@@ -23,6 +23,8 @@ HostService::HostService(std::string dir, std::optional<uid_t> user)
 bool HostService::start(std::string* error) {
     const std::string sockets = mDir + "/hw";
     mkdir(sockets.c_str(), 0755);
+    std::vector<std::string> command = commandFor(SERVICE_PATH);
+    std::string hwDir = IMPL_DIR;
     if (mUser) {
         // The service's user must reach its folder and make its socket there.
         chmod(mDir.c_str(), 0755);
@@ -30,10 +32,17 @@ bool HostService::start(std::string* error) {
             *error = "cannot hand " + sockets + " to the service's user";
             return false;
         }
+        mCopy = std::make_unique<ReachableCopy>(SERVICE_PATH, IMPL_PATH);
+        if (!mCopy->error().empty()) {
+            *error = "cannot copy the service where its user reaches it: " + mCopy->error();
+            return false;
+        }
+        command = mCopy->programCommand();
+        hwDir = mCopy->dir();
     }
     mProcess = std::make_unique<ServiceProcess>(
-            commandFor(SERVICE_PATH),
-            std::vector<std::string>{std::string("HIDL_PASSTHROUGH_HW_DIR=") + IMPL_DIR,
+            command,
+            std::vector<std::string>{"HIDL_PASSTHROUGH_HW_DIR=" + hwDir,
                                      "HIDL_HWSERVICE_DIR=" + sockets},
             mDir, mUser);
     if (mProcess->waitForErr(kRegistered, kStartTimeout)) return true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ReachableCopy.h"
 #include "ServiceProcess.h"
 
 // The built service run on the host as a device runs it, from |dir| (where
@@ -27,5 +28,7 @@ class HostService {
   private:
     std::string mDir;
     std::optional<uid_t> mUser;
+    // Where another user runs it from: the build may lie out of its reach.
+    std::unique_ptr<ReachableCopy> mCopy;
     std::unique_ptr<ServiceProcess> mProcess;
 };

@@ -92,9 +92,10 @@ void ReachableCopy::make(const std::string& program, const std::string& library)
     const std::string copiedProgram = copy(program);
     const std::string copiedLibrary = copy(library);
     if (!error_.empty()) return;
-    command_ = run;
-    command_.insert(command_.end(),
-                    {"--library-path", dir_, copiedProgram, "--library", copiedLibrary});
+    programCommand_ = run;
+    programCommand_.insert(programCommand_.end(), {"--library-path", dir_, copiedProgram});
+    command_ = programCommand_;
+    command_.insert(command_.end(), {"--library", copiedLibrary});
 }
 
 std::string ReachableCopy::copy(const std::string& file) {

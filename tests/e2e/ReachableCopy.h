@@ -23,6 +23,9 @@ class ReachableCopy {
     const std::string& dir() const { return dir_; }
     // Runs the copied program with the copied library as its --library.
     const std::vector<std::string>& command() const { return command_; }
+    // Runs the copied program alone, for one that finds the library in dir()
+    // by itself, as the service does through HIDL_PASSTHROUGH_HW_DIR.
+    const std::vector<std::string>& programCommand() const { return programCommand_; }
 
   private:
     void make(const std::string& program, const std::string& library);
@@ -33,4 +36,5 @@ class ReachableCopy {
     std::string error_;
     bool noPlace_ = false;
     std::vector<std::string> command_;
+    std::vector<std::string> programCommand_;
 };
