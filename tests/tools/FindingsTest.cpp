@@ -230,8 +230,9 @@ TEST(FindingsTest, ANodeOpenToEveryProcessOrWithASpecialBitIsAFinding) {
         if (*c.what != '\0') expected.push_back({c.what, {kPalmChmod}});
         EXPECT_EQ(shown(report.findings), shown(expected));
     }
-    // The chown goes with the chmod where the node is someone else's: the
-    // chmod alone would shut the service out of root:root 0666.
+    // The chown goes with the chmod wherever the node is not system:system,
+    // as the .rc pairs them (on root:root 0666, the table's, the chmod alone
+    // would shut the service out).
     NodeReport rootsOwn = owned(kRoot, kSystem, 0664);
     setServiceAccess(&rootsOwn);
     judgeNode(&rootsOwn);
