@@ -52,10 +52,11 @@ struct Fault {
 // would hold it for good): the programs run it in a process of its own.
 // Running it takes SIGUSR1 over in this process.
 //
-// Like a proc node, each node has an owner, a group and a mode (root:root
-// 0666 at the start) that chmod and chown change for the panel's life; the
-// kernel checks them on every open as it does for any file (default
-// permissions), and root passes.
+// Like a proc node, each node has an owner, a group and a mode that chmod
+// and chown change for the panel's life; the kernel checks them on every open
+// as it does for any file (default permissions), and root passes. They start
+// as a booted device has them once init's .rc lines ran: system:system 0660,
+// the service's alone.
 class SimulatedPanel {
   public:
     explicit SimulatedPanel(std::string dir);
@@ -89,7 +90,7 @@ class SimulatedPanel {
 
     // What the node reads back now.
     std::string text(Node node) const;
-    // Its permission bits: what chmod last set (0666 before), unless a mode
+    // Its permission bits: what chmod last set (0660 before), unless a mode
     // fault shows instead.
     mode_t mode(Node node) const;
     uid_t owner(Node node) const;
@@ -111,6 +112,11 @@ class SimulatedPanel {
     int onWrite(Node node, const std::string& data);
 
   private:
+    // A booted device's node: user and group system, as the .rc leaves it.
+    static constexpr uid_t kBootedOwner = 1000;
+    static constexpr gid_t kBootedGroup = 1000;
+    static constexpr mode_t kBootedMode = 0660;
+
     // What the faults have made of a node; cleared all at once.
     struct NodeFaults {
         bool absent = false;
@@ -125,9 +131,9 @@ class SimulatedPanel {
 
     struct NodeState {
         std::string text;
-        mode_t mode = 0666;
-        uid_t owner = 0;
-        gid_t group = 0;
+        mode_t mode = kBootedMode;
+        uid_t owner = kBootedOwner;
+        gid_t group = kBootedGroup;
         NodeFaults faults;
         int opens = 0;
     };

@@ -36,7 +36,8 @@ constexpr char kUsageTail[] =
         "                 the first line is \"ready DIR/proc\" or \"error WHY\", and the\n"
         "                 end of stdin stops the panel as a signal does\n"
         "  --as-created   the nodes start root:root 0600, as the driver creates them\n"
-        "                 (a first boot); by default root:root 0666\n"
+        "                 (a first boot); by default system:system 0660, as init's\n"
+        "                 .rc lines leave them on a booted device\n"
         "  --help         this text\n"
         "  --             ends the options: what follows is DIR, even if it starts with -\n";
 

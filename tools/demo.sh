@@ -85,8 +85,8 @@ step "An injected fault: a fresh panel whose game_mode node fails writes with EI
 ctl -q --simulate --fault game_mode:write=EIO set big-palm 1
 
 step "doctor: what keeps the service from each node, and the fix"
-echo "A fresh panel whose game_mode is read-only (as a driver makes its nodes) and"
-echo "whose support_pen reads back a state the HAL does not know."
+echo "A fresh panel, as a booted device has it, but whose game_mode is read-only to"
+echo "everyone (0444) and whose support_pen reads back a state the HAL does not know."
 ctl -q --simulate --fault game_mode:read-only --fault support_pen:text=2 doctor
 
 step "doctor --write on the first panel: every documented value, then each node as it was"

@@ -132,6 +132,7 @@ TEST_F(ServiceDebugTest, NamesTheErrnoOfAMissingNode) {
 TEST_F(ServiceDebugTest, NamesTheErrnoOfARootOnlyNode) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can run the service as another user";
     std::string node = panel_->path(Node::kPen);
+    ASSERT_EQ(chown(node.c_str(), 0, 0), 0);
     ASSERT_EQ(chmod(node.c_str(), 0600), 0);
     ASSERT_NO_FATAL_FAILURE(startService(kSystemUser));
     std::string text = dump();

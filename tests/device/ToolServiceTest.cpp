@@ -90,6 +90,8 @@ TEST_F(ToolServiceTest, AMissingServiceIsOneLineThatSaysWhatToCheck) {
 // system, cannot.
 TEST_F(ToolServiceTest, DoctorShowsTheServiceBesideWhatTheToolReads) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can run the service as another user";
+    // Left root's, as when the .rc's chown line is missing.
+    ASSERT_EQ(chown(panel_->path(Node::kBigPalm).c_str(), 0, 0), 0);
     ASSERT_EQ(chmod(panel_->path(Node::kBigPalm).c_str(), 0600), 0);
     ASSERT_NO_FATAL_FAILURE(startService(kSystemUser));
     RunResult result = tool({"-q", "--service", "doctor"});
@@ -101,7 +103,9 @@ TEST_F(ToolServiceTest, DoctorShowsTheServiceBesideWhatTheToolReads) {
                           "    finding: the service cannot read proc/game_mode: "));
     EXPECT_THAT(result.out, HasSubstr("  pen: tool off (code 0), service off (code 0)\n"));
 
-    ASSERT_EQ(chmod(panel_->path(Node::kBigPalm).c_str(), 0666), 0);
+    // The .rc's two lines for it.
+    ASSERT_EQ(chown(panel_->path(Node::kBigPalm).c_str(), kSystemUser, kSystemUser), 0);
+    ASSERT_EQ(chmod(panel_->path(Node::kBigPalm).c_str(), 0660), 0);
     RunResult healthy = tool({"-q", "--service", "doctor"});
     EXPECT_EQ(healthy.exitCode, 0) << healthy.out << healthy.err;
     EXPECT_THAT(healthy.out, Not(HasSubstr("finding")));

@@ -65,7 +65,9 @@ TEST_F(PlainNodesTest, GoodNodesAreUsable) {
     EXPECT_EQ(palm.at("feature"), "big-palm");
     EXPECT_EQ(palm.at("path"), node("game_mode"));
     EXPECT_EQ(palm.at("kind"), "regular file");
-    EXPECT_EQ(palm.at("mode"), "0666");
+    EXPECT_EQ(palm.at("owner"), 1000);
+    EXPECT_EQ(palm.at("group"), 1000);
+    EXPECT_EQ(palm.at("mode"), "0660");
     EXPECT_EQ(palm.at("text"), "0\n");
     EXPECT_EQ(palm.at("getter").at("code"), 0);
     EXPECT_TRUE(palm.at("service").at("readWrite").get<bool>());
@@ -153,6 +155,8 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
              "game_mode",
              {"  finding  the service (user system, group system) may read it but not write "
               "it; the HAL opens it read-write to set it",
+              chownPalm, chmodPalm,
+              "  finding  its mode 0644 lets every process read it, where only the service should",
               chownPalm, chmodPalm}},
             {"root-owned 0222",
              [](auto&, const std::string& p) {
@@ -162,6 +166,9 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
              "game_mode",
              {"  finding  the service (user system, group system) may write it but not read "
               "it; the HAL opens it read-write to set it",
+              chownPalm, chmodPalm,
+              "  finding  its mode 0222 lets every process write it, where only the service "
+              "should",
               chownPalm, chmodPalm}},
             {"system-owned 0440",
              [](auto&, const std::string& p) {
@@ -172,6 +179,26 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
              {"  finding  the service (user system, group system) may read it but not write "
               "it; the HAL opens it read-write to set it",
               chmodPalm}},
+            // The service may use these, and so may everyone else.
+            {"root-owned 0666",
+             [](auto&, const std::string& p) {
+                 chown(p.c_str(), 0, 0);
+                 chmod(p.c_str(), 0666);
+             },
+             "game_mode",
+             {"  finding  its mode 0666 lets every process read and write it, where only the "
+              "service should",
+              chownPalm, chmodPalm}},
+            {"system-owned 4777",
+             [](auto&, const std::string& p) { chmod(p.c_str(), 04777); },
+             "game_mode",
+             {"  finding  its mode 4777 lets every process read and write it, where only the "
+              "service should, and has the setuid bit, which no node needs",
+              chmodPalm}},
+            {"system-owned 2660, closed to others",
+             [](auto&, const std::string& p) { chmod(p.c_str(), 02660); },
+             "game_mode",
+             {"  finding  its mode 2660 has the setgid bit, which no node needs", chmodPalm}},
             {"group system, 0660: usable",
              [](auto&, const std::string& p) {
                  chown(p.c_str(), 0, 1000);
@@ -181,14 +208,14 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
              {}},
             {"words the HAL does not know",
              [](const PlainNodesTest& t, const std::string&) {
-                 t.writeNode("gesture_control", "on\n", 0666);
+                 t.writeNode("gesture_control", "on\n");
              },
              "gesture_control",
              {"  finding  the HAL's getter makes unrecognised (code -1) of \"on\\n\"",
               "    fix    the driver must report a text that begins with enable or disable"}},
             {"a state beyond the documented",
              [](const PlainNodesTest& t, const std::string&) {
-                 t.writeNode("panel_direction", "9\n", 0666);
+                 t.writeNode("panel_direction", "9\n");
              },
              "panel_direction",
              {"  finding  the HAL's getter makes unrecognised (code -1) of \"9\\n\"",
@@ -196,15 +223,13 @@ TEST_F(PlainNodesTest, EachSpoiledNodeIsFoundWithItsFix) {
             // readInt takes a negative number for a failed read, and no digits for 0.
             {"a negative number",
              [](const PlainNodesTest& t, const std::string&) {
-                 t.writeNode("panel_direction", "-1\n", 0666);
+                 t.writeNode("panel_direction", "-1\n");
              },
              "panel_direction",
              {"  finding  the HAL's getter makes unreadable (code -2) of \"-1\\n\"",
               "    fix    the driver must report a leading decimal number, 0 to 3"}},
             {"words where a number belongs",
-             [](const PlainNodesTest& t, const std::string&) {
-                 t.writeNode("support_pen", "on\n", 0666);
-             },
+             [](const PlainNodesTest& t, const std::string&) { t.writeNode("support_pen", "on\n"); },
              "support_pen",
              {"  finding  the HAL's getter makes off (code 0) of \"on\\n\", which has no "
               "leading number",
@@ -237,7 +262,8 @@ TEST_F(PlainNodesTest, ANodeThisProcessCannotReadGivesTheErrno) {
     ReachableCopy tool(TOUCHSCREENCTL_PATH, TOUCHSCREEN_IMPL_PATH);
     if (tool.noPlace()) GTEST_SKIP() << tool.error();
     ASSERT_EQ(tool.error(), "");
-    chmod(node("game_mode").c_str(), 0600);  // root's, as this test is root
+    chown(node("game_mode").c_str(), 0, 0);  // root's, as this test is root
+    chmod(node("game_mode").c_str(), 0600);
     SpawnOptions asNobody;
     asNobody.cwd = tool.dir();
     asNobody.uid = kNobody;

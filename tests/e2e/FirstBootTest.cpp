@@ -36,11 +36,22 @@ TEST(FirstBootTest, EveryNodeIsRootsAloneAndDoctorGivesTheRcLines) {
                           "    fix    chmod 0660 /proc/" +
                           node + "\n");
     }
-    // Without it, the panel's default: open to everyone, as the tests need.
+    // Without it, the panel's default: a booted device's nodes, as the .rc
+    // leaves them, in which doctor finds nothing.
     argv = commandFor(TOUCHSCREENCTL_PATH);
     argv.insert(argv.end(), {"-q", "--simulate", "doctor", "--json"});
-    report = nlohmann::json::parse(runTool(argv, {}).out);
-    EXPECT_EQ(jsonNode(report, "game_mode").at("mode"), "0666");
+    RunResult booted = runTool(argv, {});
+    EXPECT_EQ(booted.exitCode, 0) << booted.out << booted.err;
+    report = nlohmann::json::parse(booted.out);
+    EXPECT_TRUE(report.at("usable").get<bool>());
+    for (const std::string& node : kNodes) {
+        SCOPED_TRACE(node);
+        const nlohmann::json& json = jsonNode(report, node);
+        EXPECT_EQ(json.at("owner"), 1000);
+        EXPECT_EQ(json.at("group"), 1000);
+        EXPECT_EQ(json.at("mode"), "0660");
+        EXPECT_EQ(jsonFindings(json), "");
+    }
 }
 
 }  // namespace

@@ -75,15 +75,16 @@ class PanelPermissionTest : public PanelTest {
 TEST_F(PanelPermissionTest, ChownAndChmodHoldForThePanelsLife) {
     REQUIRE_ROOT();
     const std::string palm = node(Node::kBigPalm);
-    ASSERT_EQ(chown(palm.c_str(), kSystem, kSystem), 0) << strerror(errno);
+    ASSERT_EQ(chown(palm.c_str(), 0, kSystem), 0) << strerror(errno);
     ASSERT_EQ(chmod(palm.c_str(), 0640), 0) << strerror(errno);
     struct stat st = attributes(Node::kBigPalm);
     EXPECT_EQ(st.st_mode, S_IFREG | 0640);
-    EXPECT_EQ(st.st_uid, kSystem);
+    EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_gid, kSystem);
-    // Another node keeps its own.
-    EXPECT_EQ(attributes(Node::kGesture).st_mode, S_IFREG | 0666);
-    EXPECT_EQ(attributes(Node::kGesture).st_uid, 0u);
+    // Another node keeps its own: a booted device's, the service's alone.
+    EXPECT_EQ(attributes(Node::kGesture).st_mode, S_IFREG | 0660);
+    EXPECT_EQ(attributes(Node::kGesture).st_uid, kSystem);
+    EXPECT_EQ(attributes(Node::kGesture).st_gid, kSystem);
 
     // A mode fault shows over it and goes; an id of -1 keeps what there is.
     panel_->setFault(Node::kBigPalm, FaultPoint::kReadOnly);
@@ -91,7 +92,7 @@ TEST_F(PanelPermissionTest, ChownAndChmodHoldForThePanelsLife) {
     panel_->clearFaults();
     EXPECT_EQ(attributes(Node::kBigPalm).st_mode, S_IFREG | 0640);
     ASSERT_EQ(chown(palm.c_str(), static_cast<uid_t>(-1), 0), 0);
-    EXPECT_EQ(attributes(Node::kBigPalm).st_uid, kSystem);
+    EXPECT_EQ(attributes(Node::kBigPalm).st_uid, 0u);
     EXPECT_EQ(attributes(Node::kBigPalm).st_gid, 0u);
 
     // The directory is the driver's, and no node is made by changing one.
@@ -162,9 +163,11 @@ TEST_F(PanelPermissionTest, OnlyRootChownsAndTheOwnerChmods) {
     auto chownError = [&](uid_t owner) {
         return chown(zone.c_str(), owner, static_cast<gid_t>(-1)) == 0 ? 0 : errno;
     };
+    // Left root's, as the driver creates it.
+    ASSERT_EQ(chown(zone.c_str(), 0, 0), 0);
     EXPECT_EQ(asUser(kSystem, kSystem, [&] { return chmodError(0600); }), EPERM);
     EXPECT_EQ(asUser(kSystem, kSystem, [&] { return chownError(kSystem); }), EPERM);
-    EXPECT_EQ(attributes(Node::kGridZone).st_mode, S_IFREG | 0666);
+    EXPECT_EQ(attributes(Node::kGridZone).st_mode, S_IFREG | 0660);
     ASSERT_EQ(chown(zone.c_str(), kSystem, kSystem), 0);
     EXPECT_EQ(asUser(kSystem, kSystem, [&] { return chmodError(0600); }), 0);
     EXPECT_EQ(attributes(Node::kGridZone).st_mode, S_IFREG | 0600);
@@ -215,15 +218,18 @@ std::string applyRcLine(const std::string& root, const std::string& line) {
     return "";
 }
 
-// A panel with a read-only node, a root-only one and one the service's group
-// may only read: doctor's fixes are all .rc lines, and once applied doctor
-// finds nothing.
+// A panel with a read-only node, a root-only one, one the service's group
+// may only read and one open to every process, setuid too: doctor's fixes
+// are all .rc lines, and once applied doctor finds nothing.
 TEST_F(PanelPermissionTest, DoctorsFixLinesMakeTheNodesUsable) {
     REQUIRE_ROOT();
     panel_->setFault(Node::kBigPalm, FaultPoint::kReadOnly);
+    ASSERT_EQ(chown(node(Node::kEdgeInhibition).c_str(), 0, 0), 0);
     ASSERT_EQ(chmod(node(Node::kEdgeInhibition).c_str(), 0600), 0);
     ASSERT_EQ(chown(node(Node::kPen).c_str(), 0, kSystem), 0);
     ASSERT_EQ(chmod(node(Node::kPen).c_str(), 0640), 0);
+    ASSERT_EQ(chown(node(Node::kGesture).c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(node(Node::kGesture).c_str(), 04666), 0);
 
     RunResult before = doctor(dir_);
     EXPECT_EQ(before.exitCode, 1) << before.err;
@@ -234,16 +240,16 @@ TEST_F(PanelPermissionTest, DoctorsFixLinesMakeTheNodesUsable) {
         EXPECT_FALSE(path.empty()) << "not a chown or chmod line: " << fix;
         fixed.insert(path);
     }
-    EXPECT_EQ(fixed, (std::set<std::string>{"/proc/game_mode", "/proc/panel_direction",
-                                            "/proc/support_pen"}))
+    EXPECT_EQ(fixed, (std::set<std::string>{"/proc/gesture_control", "/proc/game_mode",
+                                            "/proc/panel_direction", "/proc/support_pen"}))
             << before.out;
 
     RunResult after = doctor(dir_);
     EXPECT_EQ(after.exitCode, 0) << after.out << after.err;
     EXPECT_EQ(after.out.find("finding"), std::string::npos) << after.out;
-    for (Node each : {Node::kBigPalm, Node::kEdgeInhibition, Node::kPen}) {
+    for (Node each : {Node::kGesture, Node::kBigPalm, Node::kEdgeInhibition, Node::kPen}) {
         EXPECT_EQ(attributes(each).st_uid, kSystem);
-        EXPECT_EQ(attributes(each).st_mode & 0770, 0660u);
+        EXPECT_EQ(attributes(each).st_mode & 07777, 0660u);
     }
 }
 

@@ -246,9 +246,9 @@ TEST_F(MountedPanelTest, ModeAndOpenFaultsStrikeTheOpensTheyName) {
             {"game_mode:read-only", 0444, 0, EACCES, EACCES, EACCES},
             {"game_mode:write-only", 0222, EACCES, 0, EACCES, 0},
             {"game_mode:inaccessible", 0000, EACCES, EACCES, EACCES, EACCES},
-            {"game_mode:open-read=EIO", 0666, EIO, 0, 0, 0},
-            {"game_mode:open-write=EROFS", 0666, 0, EROFS, EROFS, 0},
-            {"game_mode:open=EBUSY", 0666, EBUSY, EBUSY, EBUSY, 0},
+            {"game_mode:open-read=EIO", 0660, EIO, 0, 0, 0},
+            {"game_mode:open-write=EROFS", 0660, 0, EROFS, EROFS, 0},
+            {"game_mode:open=EBUSY", 0660, EBUSY, EBUSY, EBUSY, 0},
     };
     const std::string node = panel_->path(Node::kBigPalm);
     for (const AccessCase& c : cases) {

@@ -1,7 +1,11 @@
 #include "ToolFixtures.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -16,7 +20,12 @@ void PlainNodesTest::SetUp() {
 }
 
 void PlainNodesTest::writeNode(const std::string& name, const std::string& text, mode_t mode) const {
+    constexpr uid_t kSystem = 1000;
     std::ofstream(node(name), std::ios::binary | std::ios::trunc) << text;
+    if (chown(node(name).c_str(), kSystem, kSystem) != 0) {
+        ADD_FAILURE() << "cannot give " << node(name) << " to system: " << strerror(errno)
+                      << "; these tests run as root";
+    }
     chmod(node(name).c_str(), mode);
 }
 

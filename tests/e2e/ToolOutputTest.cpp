@@ -246,7 +246,6 @@ TEST_F(PanelOutputTest, ANodeThatCannotBeOpenedHasExactlyItsFindings) {
     const std::string expected =
             "  finding  the service (user system, group system) may not open it; the HAL opens "
             "it read-write to set it\n"
-            "    fix    chown system system /proc/gesture_control\n"
             "    fix    chmod 0660 /proc/gesture_control\n"
             "  finding  this process cannot open it read-only: errno = 13 (EACCES: Permission "
             "denied)\n"

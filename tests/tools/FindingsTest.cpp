@@ -17,6 +17,8 @@ constexpr uid_t kRoot = 0;
 constexpr uid_t kSystem = 1000;
 constexpr char kPalmChown[] = "chown system system /proc/game_mode";
 constexpr char kPalmChmod[] = "chmod 0660 /proc/game_mode";
+constexpr char kEveryoneReadsWrites[] =
+        "its mode 0666 lets every process read and write it, where only the service should";
 constexpr char kMayNotWrite[] =
         "the service (user system, group system) may read it but not write it; the HAL opens it "
         "read-write to set it";
@@ -76,11 +78,14 @@ std::vector<JudgeCase> judgeCases() {
     cases.push_back({"system:root 0460 is read-only for the owner",
                      owned(kSystem, kRoot, 0460),
                      {{kMayNotWrite, {kPalmChown, kPalmChmod}}}});
-    cases.push_back(
-            {"root:root 0666 is read-write by the others' bits", owned(kRoot, kRoot, 0666), {}});
+    cases.push_back({"root:root 0666 is read-write by the others' bits",
+                     owned(kRoot, kRoot, 0666),
+                     {{kEveryoneReadsWrites, {kPalmChown, kPalmChmod}}}});
     cases.push_back({"root:root 0664 is read-only by the others' bits",
                      owned(kRoot, kRoot, 0664),
-                     {{kMayNotWrite, {kPalmChown, kPalmChmod}}}});
+                     {{kMayNotWrite, {kPalmChown, kPalmChmod}},
+                      {"its mode 0664 lets every process read it, where only the service should",
+                       {kPalmChown, kPalmChmod}}}});
     cases.push_back({"system:system 0440 needs no chown",
                      owned(kSystem, kSystem, 0440),
                      {{kMayNotWrite, {kPalmChmod}}}});
@@ -131,6 +136,8 @@ std::vector<JudgeCase> judgeCases() {
                      {{"the service (user system, group system) may write it but not read it; "
                        "the HAL opens it read-write to set it",
                        {kPalmChown, kPalmChmod}},
+                      {"its mode 0222 lets every process write it, where only the service should",
+                       {kPalmChown, kPalmChmod}},
                       {"this process cannot open it read-only: errno = 13 (EACCES: Permission "
                        "denied)",
                        {}},
@@ -176,6 +183,62 @@ TEST(FindingsTest, EachNodeGetsExactlyItsFindings) {
         judgeNode(&c.report);
         EXPECT_EQ(shown(c.report.findings), shown(c.findings));
     }
+}
+
+// Any other-read or other-write bit, and any setuid, setgid or sticky bit, on
+// a node the service may use: one finding, with the .rc lines that leave it
+// the service's alone. The execute bits give no one the panel's state.
+TEST(FindingsTest, ANodeOpenToEveryProcessOrWithASpecialBitIsAFinding) {
+    struct ModeCase {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        const char* what;  // empty: no finding
+    };
+    const char* const closed = "";
+    const ModeCase cases[] = {
+            {kSystem, kSystem, 0660, closed},
+            {kSystem, kSystem, 0600, closed},
+            {kRoot, kSystem, 0660, closed},
+            {kSystem, kSystem, 0661, closed},
+            {kSystem, kSystem, 0771, closed},
+            {kSystem, kSystem, 0664,
+             "its mode 0664 lets every process read it, where only the service should"},
+            {kSystem, kSystem, 0662,
+             "its mode 0662 lets every process write it, where only the service should"},
+            {kSystem, kSystem, 0666, kEveryoneReadsWrites},
+            {kSystem, kSystem, 0606,
+             "its mode 0606 lets every process read and write it, where only the service should"},
+            {kSystem, kSystem, 04777,
+             "its mode 4777 lets every process read and write it, where only the service should, "
+             "and has the setuid bit, which no node needs"},
+            {kSystem, kSystem, 02660, "its mode 2660 has the setgid bit, which no node needs"},
+            {kSystem, kSystem, 01660, "its mode 1660 has the sticky bit, which no node needs"},
+            {kSystem, kSystem, 06660,
+             "its mode 6660 has the setuid and setgid bits, which no node needs"},
+            {kSystem, kSystem, 07664,
+             "its mode 7664 lets every process read it, where only the service should, and has "
+             "the setuid, setgid and sticky bits, which no node needs"},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.owner) + ":" + std::to_string(c.group) + " " +
+                     std::to_string(c.mode));
+        NodeReport report = owned(c.owner, c.group, c.mode);
+        setServiceAccess(&report);
+        judgeNode(&report);
+        std::vector<Finding> expected;
+        if (*c.what != '\0') expected.push_back({c.what, {kPalmChmod}});
+        EXPECT_EQ(shown(report.findings), shown(expected));
+    }
+    // The chown goes with the chmod wherever the node is not system:system,
+    // as the .rc pairs them (on root:root 0666, the table's, the chmod alone
+    // would shut the service out).
+    NodeReport rootsOwn = owned(kRoot, kSystem, 0664);
+    setServiceAccess(&rootsOwn);
+    judgeNode(&rootsOwn);
+    EXPECT_EQ(shown(rootsOwn.findings),
+              shown({{"its mode 0664 lets every process read it, where only the service should",
+                      {kPalmChown, kPalmChmod}}}));
 }
 
 TEST(FindingsTest, ServiceAccessGoesByOwnerThenGroupThenOthers) {

@@ -18,8 +18,7 @@ constexpr char kCommands[] =
         "NODE=TEXT..., debug [OPTION...]";
 constexpr char kToolOptions[] =
         "--library PATH, --root DIR, --simulate, --as-created, --fault FAULT, --service "
-        "[INSTANCE], "
-        "-q, -v, --version, --help";
+        "[INSTANCE], -q, -v, --version, --help";
 #ifdef TOUCHSCREENCTL_NO_SIMULATOR
 constexpr char kHostOnly[] = " needs the simulated panel, which only the host build has";
 #endif
@@ -373,7 +372,8 @@ constexpr char kHelpText[] =
         "                         tool loads the library into its own process\n"
         "  --as-created           with --simulate: the nodes start root:root 0600, as the\n"
         "                         driver creates them (a first boot); by default they\n"
-        "                         start root:root 0666 (host only)\n"
+        "                         start system:system 0660, as a booted device has\n"
+        "                         them (host only)\n"
         "  -q, --quiet            hide the HAL's log lines (otherwise on stderr); a\n"
         "                         failure still says why\n"
         "  -v, --verbose          the log lines with time, pid and tid\n"

@@ -31,7 +31,7 @@ class Simulation {
     // reason in |error| when the panel cannot run.
     bool start(const std::vector<touchpanel::Fault>& faults, std::string* error);
     // Before start: the nodes start root:root 0600, as the driver creates
-    // them (a first boot), not open to everyone.
+    // them (a first boot), not as a booted device has them.
     void startAsCreated() { asCreated_ = true; }
 
     // The directory to run in (absolute), so that the HAL's proc/... paths

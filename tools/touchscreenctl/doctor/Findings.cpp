@@ -1,8 +1,11 @@
 #include "Findings.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "DeviceExpectations.h"
 #include "Documented.h"
@@ -15,7 +18,19 @@ namespace {
 
 constexpr char kNotExposed[] = "the driver does not expose this node";
 
-constexpr mode_t kPermissionMask = 0777;
+constexpr mode_t kOthersRead = 04;
+constexpr mode_t kOthersWrite = 02;
+
+struct SpecialBit {
+    mode_t bit;
+    const char* name;
+};
+
+constexpr SpecialBit kSpecialBits[] = {
+        {S_ISUID, "setuid"},
+        {S_ISGID, "setgid"},
+        {S_ISVTX, "sticky"},
+};
 
 // The bytes of a node that the HAL's readInt parses.
 constexpr size_t kIntegerTextSize = 20;
@@ -57,6 +72,17 @@ bool judgeKind(NodeReport* report) {
     }
 }
 
+// The .rc file's lines that leave the node as it leaves it: its chown where
+// the node is someone else's, its chmod where the mode is another.
+std::vector<std::string> rcFixes(const NodeReport& report) {
+    std::vector<std::string> fixes;
+    if (report.owner != kServiceUid || report.group != kServiceGid) {
+        fixes.push_back(chownLine(report.node));
+    }
+    if (report.mode != kNodeMode) fixes.push_back(chmodLine(report.node));
+    return fixes;
+}
+
 void judgeService(NodeReport* report) {
     if (report->serviceReadWrite) return;
     std::string who =
@@ -64,14 +90,7 @@ void judgeService(NodeReport* report) {
     std::string what = report->serviceRead    ? who + " may read it but not write it"
                        : report->serviceWrite ? who + " may write it but not read it"
                                               : who + " may not open it";
-    Finding finding{what + "; the HAL opens it read-write to set it", {}};
-    if (report->owner != kServiceUid || report->group != kServiceGid) {
-        finding.fixes.push_back(chownLine(report->node));
-    }
-    if ((report->mode & kPermissionMask) != kNodeMode) {
-        finding.fixes.push_back(chmodLine(report->node));
-    }
-    report->findings.push_back(finding);
+    report->findings.push_back({what + "; the HAL opens it read-write to set it", rcFixes(*report)});
 }
 
 void judgeLabel(NodeReport* report) {
@@ -83,6 +102,45 @@ void judgeLabel(NodeReport* report) {
                 {"its SELinux label is " + quoted(report->label) + ", not " + kNodeLabel,
                  {genfsLine(report->node)}});
     }
+}
+
+std::string othersText(mode_t mode) {
+    bool read = (mode & kOthersRead) != 0;
+    bool write = (mode & kOthersWrite) != 0;
+    if (!read && !write) return "";
+    return std::string("lets every process ") +
+           (read && write ? "read and write"
+            : read        ? "read"
+                          : "write") +
+           " it, where only the service should";
+}
+
+// "has the setuid bit", "has the setgid and sticky bits"
+std::string specialText(mode_t mode) {
+    std::vector<const char*> names;
+    for (const SpecialBit& special : kSpecialBits) {
+        if ((mode & special.bit) != 0) names.push_back(special.name);
+    }
+    if (names.empty()) return "";
+    std::string text = "has the ";
+    for (size_t i = 0; i < names.size(); ++i) {
+        const char* between = i == 0 ? "" : i + 1 == names.size() ? " and " : ", ";
+        text += std::string(between) + names[i];
+    }
+    return text + (names.size() == 1 ? " bit" : " bits") + ", which no node needs";
+}
+
+// A node that every process may read or write lets anyone see or change
+// the panel's state behind the service.
+void judgeOpenMode(NodeReport* report) {
+    std::string others = othersText(report->mode);
+    std::string special = specialText(report->mode);
+    if (others.empty() && special.empty()) return;
+    char mode[8];
+    (void)snprintf(mode, sizeof(mode), "%04o", static_cast<unsigned>(report->mode));
+    std::string what = std::string("its mode ") + mode + " " + others +
+                       (others.empty() || special.empty() ? "" : ", and ") + special;
+    report->findings.push_back({what, rcFixes(*report)});
 }
 
 // When the mode lets the service in but this process is kept out, either
@@ -172,6 +230,7 @@ void judgeNode(NodeReport* report) {
                   " itself, or be a link to a node in /proc or /sys"}});
     }
     judgeService(report);
+    judgeOpenMode(report);
     judgeLabel(report);
     judgeOpen(report, report->openRead, "read-only");
     judgeOpen(report, report->openReadWrite, "read-write");
