@@ -1,5 +1,7 @@
 #include "DoctorOutput.h"
 
+#include <sstream>
+
 const std::vector<std::string> kNodes = {"gesture_control", "game_mode", "panel_direction",
                                          "support_pen", "edge_grid_zone"};
 const std::vector<std::string> kGoodTexts = {"disable\n", "0\n", "0\n", "0,0", ""};
@@ -38,4 +40,13 @@ std::string jsonFindings(const nlohmann::json& node) {
         }
     }
     return lines;
+}
+
+std::string lineOf(const std::string& block, const std::string& label) {
+    std::istringstream lines(block);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(label, 0) == 0) return line;
+    }
+    return "";
 }

@@ -16,6 +16,10 @@ std::string nodeBlock(const std::string& table, const std::string& node);
 // The JSON object of one node in doctor's report; null when there is none.
 const nlohmann::json& jsonNode(const nlohmann::json& report, const std::string& node);
 
+// The first line of |block| that starts with |label|, without its newline;
+// empty when there is none.
+std::string lineOf(const std::string& block, const std::string& label);
+
 // The findings of a table block, from its first finding line to its end.
 std::string tableFindings(const std::string& block);
 

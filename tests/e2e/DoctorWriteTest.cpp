@@ -42,16 +42,6 @@ RunResult writeDoctor(const std::string& root, const std::vector<std::string>& a
     return runTool(doctorArgv(root, args), {});
 }
 
-// The first line of |block| that starts with |label|, without its newline.
-std::string lineOf(const std::string& block, const std::string& label) {
-    std::istringstream lines(block);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind(label, 0) == 0) return line;
-    }
-    return "";
-}
-
 class PlainRootWriteTest : public PlainNodesTest {
   protected:
     PlainRootWriteTest() : PlainNodesTest("touchscreenctl-write") {}

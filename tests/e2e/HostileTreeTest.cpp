@@ -40,15 +40,6 @@ std::string contents(const std::string& path) {
     return all.str();
 }
 
-std::string lineOf(const std::string& block, const std::string& label) {
-    std::istringstream lines(block);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind(label, 0) == 0) return line;
-    }
-    return "";
-}
-
 // Holds the writers' lock on a folder, as a running doctor --write does.
 class HeldLock {
   public:
