@@ -52,6 +52,8 @@ DEVICE_PACKAGES=(
 VM_PACKAGES=(
     linux-image-amd64 qemu-system-x86 qemu-system-arm qemu-user busybox-static cpio make gcc
     gcc-aarch64-linux-gnu sparse
+    # checkpatch comes out of linux-source's .tar.xz and is a Perl script.
+    xz-utils perl
 )
 
 # ./dev fresh: a minimal Debian root to run the README's commands in.
