@@ -5,6 +5,7 @@
 # private) where a copy puts something there. SERVICE_PATH is where the
 # service is installed; INTERFACE the name hwservicemanager looks up in
 # hwservice_contexts (package::IName).
+# shellcheck shell=bash disable=SC2034
 set -uo pipefail
 
 if [ $# -ne 4 ]; then

@@ -79,7 +79,8 @@ def hwservice_label(folders, interface):
     found = {}
     for folder, path in folders:
         try:
-            lines = open(path).read().splitlines()
+            with open(path) as f:
+                lines = f.read().splitlines()
         except FileNotFoundError:
             continue
         for line in lines:
