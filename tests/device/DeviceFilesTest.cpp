@@ -127,8 +127,8 @@ std::vector<Agreement> agreements(const HalName& hal) {
     const std::vector<std::pair<std::string, Values>> declarations = {
             {"sepolicy/vendor",
              {"hal_touchscreen", "hal_touchscreen_client", "hal_touchscreen_default",
-              "hal_touchscreen_default_exec", "hal_touchscreen_hwservice",
-              "hal_touchscreen_server", "proc_touchscreen"}},
+              "hal_touchscreen_default_exec", "hal_touchscreen_hwservice", "hal_touchscreen_server",
+              "proc_touchscreen"}},
     };
     // hwservice_contexts becomes vendor_hwservice_contexts, which
     // hwservicemanager reads beside the platform's (genfs_contexts is policy
