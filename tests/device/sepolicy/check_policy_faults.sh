@@ -32,6 +32,10 @@ CASES=(
     "echo 'binder_call(hal_touchscreen_server, hal_touchscreen_client)' >>vendor/hal_touchscreen.te"
     "^FAIL: allowed: hal_touchscreen_default system_app:binder call"
 
+    "the example caller granted in system_ext private"
+    "mkdir -p private && mv vendor/system_app.te private/"
+    "^FAIL: platform: checkpolicy: .*attribute hal_touchscreen_client is not declared"
+
     "no example caller"
     "rm vendor/system_app.te"
     "^FAIL: denied: system_app hal_touchscreen_hwservice:hwservice_manager find"
