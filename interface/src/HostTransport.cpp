@@ -249,6 +249,10 @@ bool serveHostService(const std::string& descriptor, const std::string& instance
     return true;
 }
 
+bool hasHostServiceManager() {
+    return !serviceDir().empty();
+}
+
 sp<BpHwBase> connectHostService(const std::string& descriptor, const std::string& instance) {
     const std::string dir = serviceDir();
     if (dir.empty()) {
@@ -262,8 +266,12 @@ sp<BpHwBase> connectHostService(const std::string& descriptor, const std::string
     int connection = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (connection < 0 ||
         connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        ALOGE("getService: %s/%s is declared, but no service answers at %s: %s", descriptor.c_str(),
-              instance.c_str(), path.c_str(), strerror(errno));
+        int err = errno;
+        // No socket, or one that no service listens at: not registered (yet).
+        if (err != ENOENT && err != ECONNREFUSED) {
+            ALOGE("getService: %s/%s: cannot connect at %s: %s", descriptor.c_str(),
+                  instance.c_str(), path.c_str(), strerror(err));
+        }
         if (connection >= 0) close(connection);
         return nullptr;
     }

@@ -64,8 +64,7 @@ class ServiceDebugTest : public PanelTest {
         EXPECT_EQ(pipe(fds), 0);
         native_handle_t* handle = native_handle_create(1, 0);
         handle->data[0] = fds[1];
-        hidl_vec<hidl_string> args;
-        for (const std::string& option : options) args.push_back(option);
+        hidl_vec<hidl_string> args(options.begin(), options.end());
         EXPECT_TRUE(hal_->debug(hidl_handle(handle), args).isOk());
         native_handle_close(handle);
         native_handle_delete(handle);

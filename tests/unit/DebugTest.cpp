@@ -37,8 +37,7 @@ class DebugTest : public NodeDirTest {
     void debugTo(int fd, const std::vector<std::string>& options = {}) {
         native_handle_t* handle = fd >= 0 ? native_handle_create(1, 0) : nullptr;
         if (handle != nullptr) handle->data[0] = fd;
-        hidl_vec<hidl_string> args;
-        for (const std::string& option : options) args.push_back(option);
+        hidl_vec<hidl_string> args(options.begin(), options.end());
         EXPECT_TRUE(hal_->debug(hidl_handle(handle), args).isOk());
         native_handle_delete(handle);
     }

@@ -121,7 +121,7 @@ TEST_F(ManifestTest, ReadsTheDevicesFragmentAsOneFile) {
 TEST_F(ManifestTest, GetServiceGivesOnlyDeclaredInstancesAsTheirTransportSays) {
     setenv("HIDL_PASSTHROUGH_HW_DIR", IMPL_DIR, 1);
     setenv("HIDL_VINTF_MANIFEST", MANIFEST_PATH, 1);
-    EXPECT_EQ(ITouchscreen::getService(), nullptr) << "no service runs";
+    EXPECT_EQ(ITouchscreen::tryGetService(), nullptr) << "no service runs";
     HostService service(dir_);
     std::string error;
     ASSERT_TRUE(service.start(&error)) << error;

@@ -21,8 +21,7 @@ int runDebug(ITouchscreen& hal, const std::vector<std::string>& options) {
         return 1;
     }
     handle->data[0] = STDOUT_FILENO;
-    hidl_vec<hidl_string> args;
-    for (const std::string& option : options) args.push_back(option);
+    hidl_vec<hidl_string> args(options.begin(), options.end());
     bool ok = hal.debug(hidl_handle(handle), args).isOk();
     native_handle_delete(handle);
     if (!ok) fail("debug failed in transport: the service died or refused the call");

@@ -85,7 +85,15 @@ void registerHostStub(const std::string& descriptor, HostStub stub);
 bool serveHostService(const std::string& descriptor, const std::string& instance,
                       const sp<::android::hidl::base::V1_0::IBase>& service);
 
-// The served |descriptor|/|instance|, or null with the reason logged.
+// Whether this process has a service manager: $HIDL_HWSERVICE_DIR is set.
+// Without one, a service is served in its own process only, and a client of
+// a hwbinder instance gets null at once (on a device getService() would wait
+// for hwservicemanager to start).
+bool hasHostServiceManager();
+
+// The served |descriptor|/|instance|; null, with no line for an instance
+// that is not registered (as the platform's lookup has none), and with the
+// reason logged for anything else.
 sp<BpHwBase> connectHostService(const std::string& descriptor, const std::string& instance);
 
 }  // namespace android::hardware::details

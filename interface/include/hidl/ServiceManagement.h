@@ -38,11 +38,20 @@ sp<::android::hidl::base::V1_0::IBase> getPassthroughServiceImplementation(
         const std::string& interfaceName, const std::string& expectInterfaceName,
         FetchCall callFetch, const std::string& serviceName, status_t* status);
 
-// What a generated getService() asks: the instance when the manifest
-// declares it (any instance for a stub), from the passthrough loader.
+// What a generated getService() (|retry|) and tryGetService() ask: the
+// instance when the manifest declares it (any instance for a stub). One
+// declared hwbinder is the service's: with |retry| this waits, without end,
+// until it is registered, as the platform does; without, it answers at once.
+// An undeclared instance is null at once, with no line in the caller's log,
+// as on a device.
 sp<::android::hidl::base::V1_0::IBase> getRawServiceInternal(const std::string& descriptor,
                                                              const std::string& instance,
-                                                             FetchCall callFetch, bool getStub);
+                                                             FetchCall callFetch, bool retry,
+                                                             bool getStub);
+
+// The transport that the manifest declares for |descriptor|/|instance|:
+// "hwbinder", "passthrough", or empty when it is not declared.
+std::string declaredTransport(const std::string& descriptor, const std::string& instance);
 
 }  // namespace details
 
