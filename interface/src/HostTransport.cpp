@@ -211,6 +211,13 @@ BpHwBase::~BpHwBase() {
 
 bool BpHwBase::transact(uint32_t code, const HostParcel& request, HostParcel* reply) {
     std::lock_guard<std::mutex> hold(mLock);
+    // As binder refuses a transaction too large for its buffer: the call
+    // fails in the caller, and the connection and the service go on.
+    if (sizeof(code) + request.data().size() > kMaxPacket) {
+        ALOGE("hwbinder: call %u of %zu bytes is over the transport's limit of %zu", code,
+              request.data().size(), kMaxPacket - sizeof(code));
+        return false;
+    }
     uint32_t answer = kUnknownCall;
     if (!sendPacket(mConnection, code, request) || !receivePacket(mConnection, &answer, reply)) {
         ALOGE("hwbinder: call %u failed: the service is gone", code);

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "HostService.h"
-#include "PanelFixture.h"
+#include "ServedPanelTest.h"
 
 namespace {
 
@@ -32,30 +31,12 @@ using ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen;
 constexpr uid_t kSystemUser = 1000;
 const char kZone[] = "0,0,1080,2400";
 
-class ServiceDebugTest : public PanelTest {
+class ServiceDebugTest : public ServedPanelTest {
   protected:
     void SetUp() override {
-        PanelTest::SetUp();
+        ServedPanelTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         std::ofstream(panel_->path(Node::kGridZone)) << kZone;
-    }
-
-    void TearDown() override {
-        hal_ = nullptr;
-        unsetenv("HIDL_HWSERVICE_DIR");
-        unsetenv("HIDL_VINTF_MANIFEST");
-        service_.reset();
-        PanelTest::TearDown();
-    }
-
-    void startService(std::optional<uid_t> user = std::nullopt) {
-        service_ = std::make_unique<HostService>(dir_, user);
-        std::string error;
-        ASSERT_TRUE(service_->start(&error)) << error;
-        service_->useFromThisProcess();
-        hal_ = ITouchscreen::getService("default");
-        ASSERT_NE(hal_, nullptr);
-        ASSERT_TRUE(hal_->isRemote());
     }
 
     // What debug(options) writes to a pipe of this process.
@@ -83,9 +64,6 @@ class ServiceDebugTest : public PanelTest {
         return "vendor.orvane.hardware.touchscreen@1.0::ITouchscreen: node paths from " + dir_ +
                "\n";
     }
-
-    std::unique_ptr<HostService> service_;
-    sp<ITouchscreen> hal_;
 };
 
 TEST_F(ServiceDebugTest, ShowsEachNodesTextAndTheGettersAnswer) {
