@@ -122,8 +122,8 @@ status_t registerPassthroughServiceImplementation(const std::string& interfaceNa
     if (hasHostServiceManager() && declaredTransport(interfaceName, serviceName) != "hwbinder") {
         ALOGE("Service %s/%s must be in VINTF manifest in order to register/get.",
               interfaceName.c_str(), serviceName.c_str());
-        ALOGE("Could not register service %s/%s (%d).", interfaceName.c_str(),
-              serviceName.c_str(), UNKNOWN_ERROR);
+        ALOGE("Could not register service %s/%s (%d).", interfaceName.c_str(), serviceName.c_str(),
+              UNKNOWN_ERROR);
         return UNKNOWN_ERROR;
     }
     std::lock_guard<std::mutex> hold(gRegistryLock);

@@ -235,8 +235,7 @@ constexpr auto kLookAgain = std::chrono::milliseconds(50);
 constexpr auto kTryingAgainLine = std::chrono::seconds(1);
 
 // The hwbinder instance, waited for with |retry|.
-sp<IBase> registeredService(const std::string& descriptor, const std::string& instance,
-                            bool retry) {
+sp<IBase> registeredService(const std::string& descriptor, const std::string& instance, bool retry) {
     auto lastLine = std::chrono::steady_clock::now();
     for (;;) {
         sp<IBase> service = connectHostService(descriptor, instance);

@@ -8,8 +8,10 @@
 #include <unistd.h>
 #include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ServedPanelTest.h"
@@ -87,6 +89,40 @@ TEST_F(ServiceDebugTest, ShowsEachNodesTextAndTheGettersAnswer) {
     for (size_t i = 0; i < kNodeCount; ++i) {
         EXPECT_EQ(panel_->text(static_cast<Node>(i)), before[i]);
     }
+}
+
+// One open per node and no log line per dump, and a line's code is the one
+// its own text maps to, whatever a writer does between the reads.
+TEST_F(ServiceDebugTest, ReadsEachNodeOnceWithoutALogLine) {
+    ASSERT_NO_FATAL_FAILURE(startService());
+    std::vector<int> before;
+    for (size_t i = 0; i < kNodeCount; ++i) before.push_back(panel_->opens(static_cast<Node>(i)));
+    const std::string logBefore = service_->process()->err();
+    ASSERT_THAT(dump(), HasSubstr("big-palm: "));
+    for (size_t i = 0; i < kNodeCount; ++i) {
+        EXPECT_EQ(panel_->opens(static_cast<Node>(i)), before[i] + 1) << i;
+    }
+    EXPECT_EQ(service_->process()->err(), logBefore);
+
+    std::atomic<bool> stop{false};
+    int twos = 0;
+    std::thread writer([&] {
+        for (int i = 0; !stop; ++i)
+            std::ofstream(panel_->path(Node::kBigPalm)) << (i % 2 * 2) << "\n";
+    });
+    for (int i = 0; i < 200; ++i) {
+        std::string text = dump();
+        EXPECT_THAT(text,
+                    testing::AnyOf(
+                            HasSubstr(line("big-palm", "proc/game_mode reads \"0\\n\"; code 0")),
+                            HasSubstr(line("big-palm", "proc/game_mode reads \"2\\n\"; code 2"))))
+                << text;
+        twos += text.find("reads \"2\\n\"") != std::string::npos ? 1 : 0;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GT(twos, 0) << "the writer never got in";
+    std::ofstream(panel_->path(Node::kBigPalm)) << "0\n";
 }
 
 TEST_F(ServiceDebugTest, NamesTheErrnoOfAMissingNode) {

@@ -106,8 +106,8 @@ TEST_F(ToolServiceTest, FindingTheServiceAnswersWithinTheBound) {
     // caller's log has no line of the service manager's, as on a device.
     const std::vector<std::string> env = clientEnv();
     service_.reset();
-    result = runProgram({TOUCHSCREENCTL_PATH, "--root", dir_, "--service", "get", "big-palm"},
-                        dir_, env);
+    result = runProgram({TOUCHSCREENCTL_PATH, "--root", dir_, "--service", "get", "big-palm"}, dir_,
+                        env);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err,
               "touchscreenctl: ITouchscreen/default is declared but no service answered within 5 "
@@ -119,9 +119,9 @@ TEST_F(ToolServiceTest, FindingTheServiceAnswersWithinTheBound) {
 
     // A service that registers a second after the tool started looking.
     auto late = std::async(std::launch::async, [&] {
-        return runProgram({TOUCHSCREENCTL_PATH, "-q", "--root", dir_, "--service", "get",
-                           "big-palm"},
-                          dir_, env);
+        return runProgram(
+                {TOUCHSCREENCTL_PATH, "-q", "--root", dir_, "--service", "get", "big-palm"}, dir_,
+                env);
     });
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_NO_FATAL_FAILURE(startService());
@@ -137,32 +137,29 @@ TEST_F(ToolServiceTest, ACallToAStoppedServiceEndsWithinTheBound) {
     ASSERT_NO_FATAL_FAILURE(startService());
     ASSERT_EQ(kill(service_->process()->pid(), SIGSTOP), 0);
     const std::vector<std::pair<std::vector<std::string>, std::string>> calls = {
-            {{"status"}, "getDoubleGesture"},
-            {{"get", "pen"}, "getPenMode"},
-            {{"set", "big-palm", "2"}, "setBigPalm"},
-            {{"debug"}, "debug"},
+            {{"status"}, "getDoubleGesture"},         {{"get", "pen"}, "getPenMode"},
+            {{"set", "big-palm", "2"}, "setBigPalm"}, {{"debug"}, "debug"},
             {{"doctor"}, "getDoubleGesture"},
     };
     std::vector<std::future<RunResult>> runs;
     for (const auto& [args, call] : calls) {
         std::vector<std::string> withService = {"-q", "--service"};
         withService.insert(withService.end(), args.begin(), args.end());
-        runs.push_back(std::async(std::launch::async, [this, withService] {
-            return tool(withService);
-        }));
+        runs.push_back(
+                std::async(std::launch::async, [this, withService] { return tool(withService); }));
     }
     for (size_t i = 0; i < calls.size(); ++i) {
         RunResult result = runs[i].get();
         SCOPED_TRACE(calls[i].first[0]);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(lineCount(result.err), 1u) << result.err;
-        EXPECT_THAT(result.err,
-                    HasSubstr("touchscreenctl: ITouchscreen/default did not answer " +
-                              calls[i].second +
-                              " within 5 s; the call may still be delivered later, so check the "
-                              "service's state (`getprop init.svc.vendor.touchscreen-hal-1-0`; "
-                              "on the host, whether its process runs or is stopped) before you "
-                              "call again\n"));
+        EXPECT_THAT(
+                result.err,
+                HasSubstr("touchscreenctl: ITouchscreen/default did not answer " + calls[i].second +
+                          " within 5 s; the call may still be delivered later, so check the "
+                          "service's state (`getprop init.svc.vendor.touchscreen-hal-1-0`; "
+                          "on the host, whether its process runs or is stopped) before you "
+                          "call again\n"));
         EXPECT_THAT(result.err, Not(HasSubstr("restore")));
     }
     // The set arrives once the service runs again, as the line warned.
@@ -198,7 +195,9 @@ TEST_F(ToolServiceTest, DebugFailsWhenItsOutputIsLost) {
             {"/dev/full, through the service", devFull, {"--service", "debug"}, "errno = 28"},
             {"a reader gone", gone[1], {"debug"}, "errno = 32 (EPIPE"},
             {"a reader gone, through the service", gone[1], {"--service", "debug"}, "EPIPE"},
-            {"a full pipe, through the service", full[1], {"--service", "debug"},
+            {"a full pipe, through the service",
+             full[1],
+             {"--service", "debug"},
              "nobody read it within 5 s"},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,6 @@
 #include "ServiceConnection.h"
 
 #include <hidl/ServiceManagement.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
