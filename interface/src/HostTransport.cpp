@@ -77,6 +77,10 @@ bool sendPacket(int socket, uint32_t word, const HostParcel& parcel) {
         header->cmsg_len = CMSG_LEN(size);
         memcpy(CMSG_DATA(header), parcel.fds().data(), size);
     }
+    // A client gone before its answer must not end the service. Linux raises
+    // no SIGPIPE on a SOCK_SEQPACKET socket in any case (HostTransportTest
+    // holds the behaviour, not the flag); MSG_NOSIGNAL says it where it
+    // matters.
     ssize_t sent = 0;
     do {
         sent = sendmsg(socket, &message, MSG_NOSIGNAL);
