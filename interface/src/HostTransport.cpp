@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -118,6 +119,34 @@ bool receivePacket(int socket, uint32_t* word, HostParcel* parcel) {
     return true;
 }
 
+// The process's binder threads, as configureRpcThreadpool sets them: a call
+// runs only on a free one. A service with one thread (what
+// defaultPassthroughServiceImplementation configures by default) takes the
+// calls of all its clients one at a time, as on a device, although each
+// client has a connection and a serving thread of its own here.
+std::mutex gThreadsLock;
+std::condition_variable gThreadFreed;
+size_t gMaxThreads = 1;
+size_t gBusyThreads = 0;
+
+class BinderThread {
+  public:
+    BinderThread() {
+        std::unique_lock<std::mutex> hold(gThreadsLock);
+        gThreadFreed.wait(hold, [] { return gBusyThreads < gMaxThreads; });
+        ++gBusyThreads;
+    }
+    ~BinderThread() {
+        {
+            std::lock_guard<std::mutex> hold(gThreadsLock);
+            --gBusyThreads;
+        }
+        gThreadFreed.notify_one();
+    }
+    BinderThread(const BinderThread&) = delete;
+    BinderThread& operator=(const BinderThread&) = delete;
+};
+
 // One client's calls, in order, until it hangs up.
 void serveConnection(int connection, sp<IBase> service, HostStub stub) {
     for (;;) {
@@ -125,7 +154,11 @@ void serveConnection(int connection, sp<IBase> service, HostStub stub) {
         HostParcel request;
         if (!receivePacket(connection, &code, &request)) break;
         HostParcel reply;
-        bool known = stub(*service, code, request, &reply);
+        bool known = false;
+        {
+            BinderThread thread;
+            known = stub(*service, code, request, &reply);
+        }
         if (!sendPacket(connection, known ? kAnswered : kUnknownCall, reply)) break;
     }
     close(connection);
@@ -229,6 +262,14 @@ bool BpHwBase::transact(uint32_t code, const HostParcel& request, HostParcel* re
     }
     if (answer != kAnswered) ALOGE("hwbinder: the service does not know call %u", code);
     return answer == kAnswered;
+}
+
+void setHostBinderThreads(size_t maxThreads) {
+    {
+        std::lock_guard<std::mutex> hold(gThreadsLock);
+        gMaxThreads = maxThreads > 0 ? maxThreads : 1;
+    }
+    gThreadFreed.notify_all();
 }
 
 void registerHostStub(const std::string& descriptor, HostStub stub) {

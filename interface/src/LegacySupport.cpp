@@ -15,6 +15,8 @@
 #include <mutex>
 #include <string>
 
+#include "DeclaredTransport.h"
+
 namespace android::hardware::details {
 
 namespace {

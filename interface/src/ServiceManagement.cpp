@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "DeclaredTransport.h"
+
 namespace android::hardware {
 
 namespace {

@@ -79,6 +79,10 @@ using HostStub = bool (*)(::android::hidl::base::V1_0::IBase& service, uint32_t 
                           HostParcel& request, HostParcel* reply);
 void registerHostStub(const std::string& descriptor, HostStub stub);
 
+// How many calls this process serves at once: configureRpcThreadpool's
+// maxThreads (1 until it is called).
+void setHostBinderThreads(size_t maxThreads);
+
 // Serves |service| as |descriptor|/|instance| to other processes, from a
 // thread of its own; false with the reason logged when it cannot. Without
 // $HIDL_HWSERVICE_DIR it serves nothing and says so, true.

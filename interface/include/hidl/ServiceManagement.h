@@ -49,10 +49,6 @@ sp<::android::hidl::base::V1_0::IBase> getRawServiceInternal(const std::string& 
                                                              FetchCall callFetch, bool retry,
                                                              bool getStub);
 
-// The transport that the manifest declares for |descriptor|/|instance|:
-// "hwbinder", "passthrough", or empty when it is not declared.
-std::string declaredTransport(const std::string& descriptor, const std::string& instance);
-
 }  // namespace details
 
 }  // namespace android::hardware
