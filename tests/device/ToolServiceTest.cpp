@@ -89,7 +89,8 @@ TEST_F(ToolServiceTest, DebugPrintsTheSameDumpThroughTheLibraryAndTheService) {
 // the tool waits: the tool answers within its bound in each case.
 TEST_F(ToolServiceTest, FindingTheServiceAnswersWithinTheBound) {
     ASSERT_NO_FATAL_FAILURE(startService());
-    RunResult result = tool({"-q", "--service", "secondary", "status"});
+    // Without -q: no line of the service manager's in the caller, as on a device.
+    RunResult result = tool({"--service", "secondary", "status"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
