@@ -24,7 +24,9 @@ namespace {
 using ::android::hidl::base::V1_0::IBase;
 
 constexpr char kServiceDirVariable[] = "HIDL_HWSERVICE_DIR";
-// Far beyond any call of a HAL's; a bigger packet fails the call.
+// Far beyond any call of a HAL's; a bigger packet fails the call. A device's
+// binder transaction buffer (about 1 MiB, shared by the calls in flight)
+// takes more, so a call between the two passes there and fails here.
 constexpr size_t kMaxPacket = 64 * 1024;
 constexpr size_t kMaxFds = 16;
 constexpr uint32_t kAnswered = 0;

@@ -2,8 +2,17 @@
 // service manager answers from the VINTF manifest and hwbinder; on a host the
 // manifest is a file, or a folder of fragments, named by $HIDL_VINTF_MANIFEST
 // (default /vendor/etc/vintf/manifest, where the vendor image's fragments
-// lie), and each instance it declares is served in process by the
-// passthrough loader (<hidl/LegacySupport.h>).
+// lie), an instance declared hwbinder is the service's (<hidl/HostTransport.h>)
+// and one declared passthrough is loaded in process by the passthrough loader
+// (<hidl/LegacySupport.h>).
+//
+// What a device shows and the host does not: the caller's SELinux find rule
+// (a caller the policy hides a service from finds none, which the host answers
+// as a service not registered); without a service manager (no
+// $HIDL_HWSERVICE_DIR) getAllHalInstanceNames still reads the manifest and a
+// hwbinder lookup answers null at once, where a device would wait for
+// hwservicemanager; a waiting getService() looks again every 50 ms, where
+// libhidl's is woken by the registration.
 #pragma once
 
 #include <android/hidl/base/1.0/IBase.h>

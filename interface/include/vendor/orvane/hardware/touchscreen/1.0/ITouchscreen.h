@@ -16,6 +16,10 @@ namespace vendor::orvane::hardware::touchscreen::V1_0 {
 struct ITouchscreen : public ::android::hidl::base::V1_0::IBase {
     static const char* descriptor;
 
+    // Not stood in, as nothing here uses them: the overloads of both that
+    // take a const char*, a hidl_string or only getStub; registerAsService(),
+    // registerForNotifications() and castFrom().
+    //
     // The instance |serviceName| as the service manager hands it out, or null
     // when the device does not declare or cannot load it. As the platform's:
     // for an instance declared hwbinder, getService() waits for the service
