@@ -22,7 +22,7 @@ using ::android::hardware::hidl_vec;
 
 // The largest call the host stand-in's transport carries; a device's binder
 // transaction buffer (about 1 MiB, shared by the process's calls) is larger.
-constexpr size_t kHostCallLimit = 64 * 1024;
+constexpr size_t kHostCallLimit = size_t{64} * 1024;
 
 // Copies what the HAL writes to the pipe onto stdout, each write of the
 // tool's own, so that output lost (a full disk, a reader gone, a full pipe
