@@ -72,20 +72,21 @@ std::string unreachable(const std::string& instance) {
 // Not getService(), as AOSP's simple VTS tests call: for an instance that
 // the manifest declares hwbinder it waits for the service without end, so a
 // stopped or crashing service would hang every test until the harness kills
-// the binary, with no test failed. One bounded wait per instance for the
-// whole run instead; a later test of an instance that did not come up fails
-// at once.
+// the binary, with no test failed. A bounded wait instead, and only one for
+// an instance that never came up: a later test of it fails at once. One that
+// came up is looked for afresh by each test, so that a test after a crash
+// gets the service that init restarted, not the dead one's proxy.
 sp<ITouchscreen> serviceWithin(const std::string& instance) {
-    static std::map<std::string, sp<ITouchscreen>> sLooked;
-    auto looked = sLooked.find(instance);
-    if (looked != sLooked.end()) return looked->second;
+    static std::map<std::string, bool> sCameUp;
+    auto looked = sCameUp.find(instance);
+    if (looked != sCameUp.end() && !looked->second) return nullptr;
     const auto deadline = std::chrono::steady_clock::now() + kServiceWait;
     sp<ITouchscreen> service = ITouchscreen::tryGetService(instance);
     while (service == nullptr && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(kLookAgain);
         service = ITouchscreen::tryGetService(instance);
     }
-    sLooked[instance] = service;
+    sCameUp[instance] = sCameUp[instance] || service != nullptr;
     return service;
 }
 
