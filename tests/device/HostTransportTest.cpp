@@ -9,6 +9,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ServedPanelTest.h"
 
@@ -44,9 +45,9 @@ TEST_F(HostTransportTest, AClientGoneBeforeItsAnswerLeavesTheServiceServing) {
     ASSERT_NO_FATAL_FAILURE(startService());
     const pid_t service = service_->process()->pid();
     ASSERT_EQ(kill(service, SIGSTOP), 0);
-    pid_t client = startProgram(
-            {TOUCHSCREENCTL_PATH, "-q", "--root", dir_, "--service", "get", "big-palm"},
-            clientEnv());
+    std::vector<std::string> command = commandFor(TOUCHSCREENCTL_PATH);
+    command.insert(command.end(), {"-q", "--root", dir_, "--service", "get", "big-palm"});
+    pid_t client = startProgram(command, clientEnv());
     ASSERT_GT(client, 0);
     // Long enough for the tool to find the service and send its call.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -29,6 +29,13 @@ constexpr uid_t kSystemUser = 1000;
 
 class ToolServiceTest : public ServedPanelTest {
   protected:
+    // The tool with |args|, run as this build runs its programs.
+    static std::vector<std::string> toolCommand(const std::vector<std::string>& args) {
+        std::vector<std::string> command = commandFor(TOUCHSCREENCTL_PATH);
+        command.insert(command.end(), args.begin(), args.end());
+        return command;
+    }
+
     // |argv| with its stdout on |out|; stderr kept.
     RunResult runWithStdout(const std::vector<std::string>& argv, int out) {
         const std::string errPath = dir_ + "/tool.err";
@@ -107,8 +114,7 @@ TEST_F(ToolServiceTest, FindingTheServiceAnswersWithinTheBound) {
     // caller's log has no line of the service manager's, as on a device.
     const std::vector<std::string> env = clientEnv();
     service_.reset();
-    result = runProgram({TOUCHSCREENCTL_PATH, "--root", dir_, "--service", "get", "big-palm"}, dir_,
-                        env);
+    result = runProgram(toolCommand({"--root", dir_, "--service", "get", "big-palm"}), dir_, env);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err,
               "touchscreenctl: ITouchscreen/default is declared but no service answered within 5 "
@@ -120,9 +126,8 @@ TEST_F(ToolServiceTest, FindingTheServiceAnswersWithinTheBound) {
 
     // A service that registers a second after the tool started looking.
     auto late = std::async(std::launch::async, [&] {
-        return runProgram(
-                {TOUCHSCREENCTL_PATH, "-q", "--root", dir_, "--service", "get", "big-palm"}, dir_,
-                env);
+        return runProgram(toolCommand({"-q", "--root", dir_, "--service", "get", "big-palm"}), dir_,
+                          env);
     });
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_NO_FATAL_FAILURE(startService());
@@ -203,7 +208,7 @@ TEST_F(ToolServiceTest, DebugFailsWhenItsOutputIsLost) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> argv = {TOUCHSCREENCTL_PATH, "-q", "--root", dir_};
+        std::vector<std::string> argv = toolCommand({"-q", "--root", dir_});
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         RunResult result = runWithStdout(argv, c.out);
         EXPECT_EQ(result.exitCode, 1) << result.err;
@@ -233,10 +238,10 @@ TEST_F(ToolServiceTest, ARelativeManifestIsTakenFromWhereTheToolStarts) {
     ASSERT_NO_FATAL_FAILURE(startService());
     std::string manifest = MANIFEST_PATH;
     std::string folder = manifest.substr(0, manifest.rfind('/'));
-    RunResult result = runProgram(
-            {TOUCHSCREENCTL_PATH, "-q", "--root", dir_, "--service", "get", "big-palm"}, folder,
-            {"HIDL_HWSERVICE_DIR=" + dir_ + "/hw",
-             "HIDL_VINTF_MANIFEST=" + manifest.substr(manifest.rfind('/') + 1)});
+    RunResult result =
+            runProgram(toolCommand({"-q", "--root", dir_, "--service", "get", "big-palm"}), folder,
+                       {"HIDL_HWSERVICE_DIR=" + dir_ + "/hw",
+                        "HIDL_VINTF_MANIFEST=" + manifest.substr(manifest.rfind('/') + 1)});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "big-palm: state 0 (code 0)\n");
 }
