@@ -30,21 +30,14 @@ int32_t readNode(const char* path, char* buf, size_t limit) {
         __android_log_print(ANDROID_LOG_ERROR, nullptr, "node read rejected a null path\n");
         return -EINVAL;
     }
-    int fd = open(path, kReadFlags);
-    if (fd < 0) {
-        int err = errno;
-        __android_log_print(ANDROID_LOG_ERROR, nullptr, "failed to open %s, errno = %d\n", path,
-                            err);
-        return -err;
-    }
-    ssize_t count = read(fd, buf, limit);
-    // Taken before close, which may fail too and must not replace the cause.
-    int err = errno;
-    close(fd);
+    bool openFailed = false;
+    int32_t count = readNodeSilently(path, buf, limit, &openFailed);
     if (count < 0) {
-        __android_log_print(ANDROID_LOG_ERROR, nullptr, "failed to read %s, errno = %d\n", path,
-                            err);
-        return -err;
+        __android_log_print(
+                ANDROID_LOG_ERROR, nullptr,
+                openFailed ? "failed to open %s, errno = %d\n" : "failed to read %s, errno = %d\n",
+                path, -count);
+        return count;
     }
     // Only the bytes read: a caller's buffer need not hold a zero beyond them.
     __android_log_print(ANDROID_LOG_INFO, nullptr, "success to read %s, value %.*s\n", path,
@@ -56,8 +49,25 @@ bool isSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+}  // namespace
+
+int32_t readNodeSilently(const char* path, char* buf, size_t limit, bool* openFailed) {
+    *openFailed = false;
+    if (path == nullptr) return -EINVAL;
+    int fd = open(path, kReadFlags);
+    if (fd < 0) {
+        *openFailed = true;
+        return -errno;
+    }
+    ssize_t count = read(fd, buf, limit);
+    // Taken before close, which may fail too and must not replace the cause.
+    int err = errno;
+    close(fd);
+    return count < 0 ? -err : static_cast<int32_t>(count);
+}
+
 // atoi's rule without its undefined behaviour on overflow.
-int32_t parseInt(const char* text) {
+int32_t parseNodeInt(const char* text) {
     while (isSpace(*text)) ++text;
     bool negative = *text == '-';
     if (*text == '-' || *text == '+') ++text;
@@ -71,8 +81,6 @@ int32_t parseInt(const char* text) {
     if (value < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(value);
 }
-
-}  // namespace
 
 int32_t writeNode(const char* path, const char* data, size_t length, const NodeWriteLines& lines,
                   const char* notice) {
@@ -123,7 +131,7 @@ Return<int32_t> readInt(const char* path) {
     char buf[kIntTextSize + 1] = {};
     int32_t result = readNode(path, buf, kIntTextSize);
     if (result < 0) return result;
-    return parseInt(buf);
+    return parseNodeInt(buf);
 }
 
 Return<int32_t> readChar(const char* path, char* buf, int32_t limit) {

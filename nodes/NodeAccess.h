@@ -27,6 +27,17 @@ __attribute__((visibility("default"))) Return<int32_t> readInt(const char* path)
 __attribute__((visibility("default"))) Return<int32_t> readChar(const char* path, char* buf,
                                                                 int32_t limit);
 
+// Internal to the library: the one read that readInt and readChar make,
+// without their log lines, for a caller that is no node operation of the
+// HAL's (the debug dump). Opens the node, reads at most |limit| bytes into
+// |buf|, closes it; the number of bytes read, or -errno, with |openFailed|
+// saying which step failed.
+int32_t readNodeSilently(const char* path, char* buf, size_t limit, bool* openFailed);
+
+// Internal to the library: readInt's parse of a node's text, the leading
+// decimal number (atoi's rule), saturated to the 32-bit range.
+int32_t parseNodeInt(const char* text);
+
 // The error lines of one kind of node writer, each formatted with the path
 // and errno.
 struct NodeWriteLines {

@@ -32,6 +32,8 @@ QUALITY_PACKAGES=(clang libclang-rt-14-dev clang-tidy clang-format valgrind)
 
 # The library built as a device builds it: clang, and lld to link it.
 DEVICE_FLAGS_PACKAGES=(clang lld)
+# The default build's check of the stand-ins compiles the tool with clang.
+BASE_PACKAGES+=(clang)
 
 # The device build files' checks: Debian's Soong (Android 11's build system)
 # as a Go library, with the Blueprint and protobuf packages it needs but does

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "FeatureCode.h"
 #include "NodeAccess.h"
 #include "NodePaths.h"
 #include "Touchscreen.h"
@@ -20,18 +21,29 @@ namespace {
 constexpr int32_t kStateReadLimit = 20;
 constexpr int32_t kZoneReadLimit = 64;
 
+// The getters' own mappings of a node's text to a code.
+int32_t bigPalmCode(const char* text) {
+    return stateCode(parseNodeInt(text), kBigPalmHighest);
+}
+int32_t edgeInhibitionCode(const char* text) {
+    return stateCode(parseNodeInt(text), kEdgeInhibitionHighest);
+}
+int32_t penCode(const char* text) {
+    return stateCode(parseNodeInt(text), kPenHighest);
+}
+
 struct DebugFeature {
     const char* name;
     const char* const* path;  // read at call time, as every operation does
     int32_t limit;
-    Return<int32_t> (Touchscreen::*getter)();  // null for the zone
+    int32_t (*code)(const char* text);  // null for the zone
 };
 
 const DebugFeature kDebugFeatures[] = {
-        {"double-gesture", &GESTURE_PATH, kStateReadLimit, &Touchscreen::getDoubleGesture},
-        {"big-palm", &BIGPALM_PATH, kStateReadLimit, &Touchscreen::getBigPalm},
-        {"edge-inhibition", &EDGE_INHIBITION_PATH, kStateReadLimit, &Touchscreen::getEdgeInhibition},
-        {"pen", &PENMODE_PATH, kStateReadLimit, &Touchscreen::getPenMode},
+        {"double-gesture", &GESTURE_PATH, kStateReadLimit, gestureCode},
+        {"big-palm", &BIGPALM_PATH, kStateReadLimit, bigPalmCode},
+        {"edge-inhibition", &EDGE_INHIBITION_PATH, kStateReadLimit, edgeInhibitionCode},
+        {"pen", &PENMODE_PATH, kStateReadLimit, penCode},
         {"edge-grid-zone", &EDGE_GRIDZONE_PATH, kZoneReadLimit, nullptr},
 };
 
@@ -70,22 +82,24 @@ const ErrnoName kErrnoNames[] = {
         {EOPNOTSUPP, "EOPNOTSUPP"},
 };
 
-// "proc/game_mode reads \"2\\n\"", or "cannot be read: ENOENT".
-std::string nodeText(const DebugFeature& feature) {
+// "proc/game_mode reads \"2\\n\"; code 2", or "cannot be read: ENOENT; code -2":
+// the node read once, without a log line (a dump is no node operation of
+// the HAL's), and the code that the getter's own mapping makes of that very
+// text, so that the line never contradicts itself.
+std::string featureText(const DebugFeature& feature) {
     const char* path = *feature.path;
     std::string line = std::string(path != nullptr ? path : "(no path)");
     char buf[kZoneReadLimit + 1] = {};
-    int32_t read = readChar(path, buf, feature.limit);
-    if (read < 0) return line + " cannot be read: " + errnoName(-read);
-    return line + " reads " + debugQuoted(buf);
-}
-
-std::string getterText(Touchscreen& hal, const DebugFeature& feature) {
-    if (feature.getter != nullptr) return "code " + std::to_string((hal.*feature.getter)());
-    std::string zone;
-    hal.getEdgeGridZone(
-            [&zone](const hidl_string& text) { zone.assign(text.c_str(), text.size()); });
-    return "zone " + debugQuoted(zone);
+    bool openFailed = false;
+    int32_t read = readNodeSilently(path, buf, static_cast<size_t>(feature.limit), &openFailed);
+    if (read < 0) {
+        line += " cannot be read: " + errnoName(-read) + "; ";
+        if (feature.code != nullptr) return line + "code " + std::to_string(kCodeUnreadable);
+        return line + "zone " + debugQuoted(kGridZoneFailure);
+    }
+    line += " reads " + debugQuoted(buf) + "; ";
+    if (feature.code != nullptr) return line + "code " + std::to_string(feature.code(buf));
+    return line + "zone " + debugQuoted(buf);
 }
 
 std::string workingDirectory() {
@@ -95,12 +109,11 @@ std::string workingDirectory() {
 
 }  // namespace
 
-std::string debugStateText(Touchscreen& hal) {
+std::string debugStateText() {
     std::string text = std::string(ITouchscreen::descriptor) + ": node paths from " +
                        workingDirectory() + "\n";
     for (const DebugFeature& feature : kDebugFeatures) {
-        text += std::string(feature.name) + ": " + nodeText(feature) + "; " +
-                getterText(hal, feature) + "\n";
+        text += std::string(feature.name) + ": " + featureText(feature) + "\n";
     }
     return text;
 }

@@ -5,10 +5,8 @@
 
 namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
-struct Touchscreen;
-
 // The text of debug(): the state of every feature, or the options.
-std::string debugStateText(Touchscreen& hal);
+std::string debugStateText();
 std::string debugHelpText();
 
 // One line for an option debug() does not know.

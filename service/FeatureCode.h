@@ -1,12 +1,29 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 // What every getter reports besides a recognised state (0 and up).
 constexpr int32_t kCodeUnrecognised = -1;
 constexpr int32_t kCodeUnreadable = -2;
+
+// The highest state of each integer feature; the driver refuses the rest.
+constexpr int32_t kBigPalmHighest = 2;
+constexpr int32_t kEdgeInhibitionHighest = 3;
+// getPenMode reports whether the pen is enabled, not which pen.
+constexpr int32_t kPenHighest = 1;
+
+// What getEdgeGridZone hands back when its read fails.
+constexpr char kGridZoneFailure[] = "fail to getEdgeGridZone";
+
+// The gesture's text: the driver reports it as a word, though it takes a digit.
+inline int32_t gestureCode(const char* text) {
+    if (strncmp(text, "enable", strlen("enable")) == 0) return 1;
+    if (strncmp(text, "disable", strlen("disable")) == 0) return 0;
+    return kCodeUnrecognised;
+}
 
 // Maps a readInt result to a feature code for a node whose states are
 // 0..highest. A negative number cannot be told from a failed read, so both

@@ -33,9 +33,7 @@ constexpr PenCommand kPenCommands[] = {
 
 constexpr int32_t kPenTypeC = 1;
 constexpr size_t kPenCommandLength = 3;
-constexpr int32_t kPenHighest = 1;
 constexpr int32_t kGridZoneLimit = 64;
-constexpr char kGridZoneFailure[] = "fail to getEdgeGridZone";
 
 const PenCommand& penCommand(bool enable, int32_t type) {
     if (!enable) return kPenCommands[kPenDisabled];

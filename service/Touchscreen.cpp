@@ -1,7 +1,5 @@
 #include "Touchscreen.h"
 
-#include <cstring>
-
 #include "FeatureCode.h"
 #include "NodeAccess.h"
 #include "NodePaths.h"
@@ -10,8 +8,6 @@ namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 namespace {
 
-constexpr int32_t kBigPalmHighest = 2;
-constexpr int32_t kEdgeInhibitionHighest = 3;
 constexpr int32_t kGestureTextSize = 20;
 
 }  // namespace
@@ -44,9 +40,7 @@ Return<bool> Touchscreen::setDoubleGesture(bool enable) {
 Return<int32_t> Touchscreen::getDoubleGesture() {
     char buf[kGestureTextSize + 1] = {};
     if (readChar(GESTURE_PATH, buf, kGestureTextSize) != 0) return kCodeUnreadable;
-    if (strncmp(buf, "enable", strlen("enable")) == 0) return 1;
-    if (strncmp(buf, "disable", strlen("disable")) == 0) return 0;
-    return kCodeUnrecognised;
+    return gestureCode(buf);
 }
 
 Return<bool> Touchscreen::setBigPalm(int32_t mode) {

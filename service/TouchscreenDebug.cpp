@@ -36,7 +36,7 @@ Return<void> Touchscreen::debug(const hidl_handle& fd, const hidl_vec<hidl_strin
             text += debugUnknownOptionLine(option);
         }
     }
-    text += help ? debugHelpText() : debugStateText(*this);
+    text += help ? debugHelpText() : debugStateText();
     int err = writeDebugText(handle->data[0], text, kDebugWriteTimeoutMs);
     if (err != 0) {
         __android_log_print(ANDROID_LOG_ERROR, nullptr, "debug: cannot write to fd %d: %s\n",

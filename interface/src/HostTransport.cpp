@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -23,7 +24,9 @@ namespace {
 using ::android::hidl::base::V1_0::IBase;
 
 constexpr char kServiceDirVariable[] = "HIDL_HWSERVICE_DIR";
-// Far beyond any call of a HAL's; a bigger packet fails the call.
+// Far beyond any call of a HAL's; a bigger packet fails the call. A device's
+// binder transaction buffer (about 1 MiB, shared by the calls in flight)
+// takes more, so a call between the two passes there and fails here.
 constexpr size_t kMaxPacket = 64 * 1024;
 constexpr size_t kMaxFds = 16;
 constexpr uint32_t kAnswered = 0;
@@ -77,6 +80,10 @@ bool sendPacket(int socket, uint32_t word, const HostParcel& parcel) {
         header->cmsg_len = CMSG_LEN(size);
         memcpy(CMSG_DATA(header), parcel.fds().data(), size);
     }
+    // A client gone before its answer must not end the service. Linux raises
+    // no SIGPIPE on a SOCK_SEQPACKET socket in any case (HostTransportTest
+    // holds the behaviour, not the flag); MSG_NOSIGNAL says it where it
+    // matters.
     ssize_t sent = 0;
     do {
         sent = sendmsg(socket, &message, MSG_NOSIGNAL);
@@ -114,6 +121,34 @@ bool receivePacket(int socket, uint32_t* word, HostParcel* parcel) {
     return true;
 }
 
+// The process's binder threads, as configureRpcThreadpool sets them: a call
+// runs only on a free one. A service with one thread (what
+// defaultPassthroughServiceImplementation configures by default) takes the
+// calls of all its clients one at a time, as on a device, although each
+// client has a connection and a serving thread of its own here.
+std::mutex gThreadsLock;
+std::condition_variable gThreadFreed;
+size_t gMaxThreads = 1;
+size_t gBusyThreads = 0;
+
+class BinderThread {
+  public:
+    BinderThread() {
+        std::unique_lock<std::mutex> hold(gThreadsLock);
+        gThreadFreed.wait(hold, [] { return gBusyThreads < gMaxThreads; });
+        ++gBusyThreads;
+    }
+    ~BinderThread() {
+        {
+            std::lock_guard<std::mutex> hold(gThreadsLock);
+            --gBusyThreads;
+        }
+        gThreadFreed.notify_one();
+    }
+    BinderThread(const BinderThread&) = delete;
+    BinderThread& operator=(const BinderThread&) = delete;
+};
+
 // One client's calls, in order, until it hangs up.
 void serveConnection(int connection, sp<IBase> service, HostStub stub) {
     for (;;) {
@@ -121,7 +156,11 @@ void serveConnection(int connection, sp<IBase> service, HostStub stub) {
         HostParcel request;
         if (!receivePacket(connection, &code, &request)) break;
         HostParcel reply;
-        bool known = stub(*service, code, request, &reply);
+        bool known = false;
+        {
+            BinderThread thread;
+            known = stub(*service, code, request, &reply);
+        }
         if (!sendPacket(connection, known ? kAnswered : kUnknownCall, reply)) break;
     }
     close(connection);
@@ -211,6 +250,13 @@ BpHwBase::~BpHwBase() {
 
 bool BpHwBase::transact(uint32_t code, const HostParcel& request, HostParcel* reply) {
     std::lock_guard<std::mutex> hold(mLock);
+    // As binder refuses a transaction too large for its buffer: the call
+    // fails in the caller, and the connection and the service go on.
+    if (sizeof(code) + request.data().size() > kMaxPacket) {
+        ALOGE("hwbinder: call %u of %zu bytes is over the transport's limit of %zu", code,
+              request.data().size(), kMaxPacket - sizeof(code));
+        return false;
+    }
     uint32_t answer = kUnknownCall;
     if (!sendPacket(mConnection, code, request) || !receivePacket(mConnection, &answer, reply)) {
         ALOGE("hwbinder: call %u failed: the service is gone", code);
@@ -218,6 +264,14 @@ bool BpHwBase::transact(uint32_t code, const HostParcel& request, HostParcel* re
     }
     if (answer != kAnswered) ALOGE("hwbinder: the service does not know call %u", code);
     return answer == kAnswered;
+}
+
+void setHostBinderThreads(size_t maxThreads) {
+    {
+        std::lock_guard<std::mutex> hold(gThreadsLock);
+        gMaxThreads = maxThreads > 0 ? maxThreads : 1;
+    }
+    gThreadFreed.notify_all();
 }
 
 void registerHostStub(const std::string& descriptor, HostStub stub) {
@@ -249,6 +303,10 @@ bool serveHostService(const std::string& descriptor, const std::string& instance
     return true;
 }
 
+bool hasHostServiceManager() {
+    return !serviceDir().empty();
+}
+
 sp<BpHwBase> connectHostService(const std::string& descriptor, const std::string& instance) {
     const std::string dir = serviceDir();
     if (dir.empty()) {
@@ -262,8 +320,12 @@ sp<BpHwBase> connectHostService(const std::string& descriptor, const std::string
     int connection = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (connection < 0 ||
         connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        ALOGE("getService: %s/%s is declared, but no service answers at %s: %s", descriptor.c_str(),
-              instance.c_str(), path.c_str(), strerror(errno));
+        int err = errno;
+        // No socket, or one that no service listens at: not registered (yet).
+        if (err != ENOENT && err != ECONNREFUSED) {
+            ALOGE("getService: %s/%s: cannot connect at %s: %s", descriptor.c_str(),
+                  instance.c_str(), path.c_str(), strerror(err));
+        }
         if (connection >= 0) close(connection);
         return nullptr;
     }

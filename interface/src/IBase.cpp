@@ -38,6 +38,8 @@ Return<void> IBase::setHALInstrumentation() {
     return Void();
 }
 
+// Not stood in: the host delivers no death notification, where a device
+// calls the recipient's serviceDied() for a remote service that dies.
 Return<bool> IBase::linkToDeath(const sp<hidl_death_recipient>& /*recipient*/, uint64_t /*cookie*/) {
     return false;
 }

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <string>
 
+#include "DeclaredTransport.h"
+
 namespace android::hardware::details {
 
 namespace {
@@ -115,6 +117,17 @@ status_t registerPassthroughServiceImplementation(const std::string& interfaceNa
                                                             callFetch, serviceName, &status);
     // As the platform's: the object not had, for whatever reason, is EXIT_FAILURE.
     if (service == nullptr) return EXIT_FAILURE;
+    // As the platform's registerAsService(): with a service manager, only an
+    // instance that the manifest declares hwbinder may register. Without one
+    // (no $HIDL_HWSERVICE_DIR, as in the boot rehearsal) the host registers in
+    // process anything, where a device would wait for hwservicemanager.
+    if (hasHostServiceManager() && declaredTransport(interfaceName, serviceName) != "hwbinder") {
+        ALOGE("Service %s/%s must be in VINTF manifest in order to register/get.",
+              interfaceName.c_str(), serviceName.c_str());
+        ALOGE("Could not register service %s/%s (%d).", interfaceName.c_str(), serviceName.c_str(),
+              UNKNOWN_ERROR);
+        return UNKNOWN_ERROR;
+    }
     std::lock_guard<std::mutex> hold(gRegistryLock);
     if (!serveHostService(interfaceName, serviceName, service)) return UNKNOWN_ERROR;
     gRegistry[interfaceName + "/" + serviceName] = service;

@@ -12,13 +12,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "DeclaredTransport.h"
 
 namespace android::hardware {
 
@@ -36,11 +40,10 @@ std::string manifestPath() {
 
 // The manifest's files: the one named, or each .xml of the folder named.
 std::vector<std::string> manifestFiles(const std::string& path) {
+    // No line for a missing manifest: on a device the service manager reads
+    // it, and the caller learns only that nothing is declared.
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        ALOGE("vintf: no manifest at %s", path.c_str());
-        return {};
-    }
+    if (stat(path.c_str(), &info) != 0) return {};
     if (!S_ISDIR(info.st_mode)) return {path};
     std::vector<std::string> files;
     DIR* dir = opendir(path.c_str());
@@ -221,19 +224,43 @@ std::vector<std::string> getAllHalInstanceNames(const std::string& descriptor) {
 
 namespace details {
 
+std::string declaredTransport(const std::string& descriptor, const std::string& instance) {
+    auto declared = declaredFor(descriptor, instance);
+    return declared.empty() ? "" : declared[0].second;
+}
+
+namespace {
+
+// How often a waiting getService() looks again; the platform's is woken by
+// the registration itself, so a service that comes up is found at once.
+constexpr auto kLookAgain = std::chrono::milliseconds(50);
+constexpr auto kTryingAgainLine = std::chrono::seconds(1);
+
+// The hwbinder instance, waited for with |retry|.
+sp<IBase> registeredService(const std::string& descriptor, const std::string& instance, bool retry) {
+    auto lastLine = std::chrono::steady_clock::now();
+    for (;;) {
+        sp<IBase> service = connectHostService(descriptor, instance);
+        if (service != nullptr || !retry || !hasHostServiceManager()) return service;
+        std::this_thread::sleep_for(kLookAgain);
+        if (std::chrono::steady_clock::now() - lastLine >= kTryingAgainLine) {
+            ALOGI("getService: Trying again for %s/%s...", descriptor.c_str(), instance.c_str());
+            lastLine = std::chrono::steady_clock::now();
+        }
+    }
+}
+
+}  // namespace
+
 // As the platform's: a stub, and an instance the manifest declares
 // passthrough, is loaded into the caller; a hwbinder one is the service's,
 // reached in its own process.
 sp<IBase> getRawServiceInternal(const std::string& descriptor, const std::string& instance,
-                                FetchCall callFetch, bool getStub) {
+                                FetchCall callFetch, bool retry, bool getStub) {
     if (!getStub) {
-        auto declared = declaredFor(descriptor, instance);
-        if (declared.empty()) {
-            ALOGE("getService: %s/%s is not declared in the VINTF manifest at %s",
-                  descriptor.c_str(), instance.c_str(), manifestPath().c_str());
-            return nullptr;
-        }
-        if (declared[0].second != "passthrough") return connectHostService(descriptor, instance);
+        const std::string transport = declaredTransport(descriptor, instance);
+        if (transport.empty()) return nullptr;
+        if (transport != "passthrough") return registeredService(descriptor, instance, retry);
     }
     status_t status = OK;
     return getPassthroughServiceImplementation(descriptor, descriptor, callFetch, instance, &status);

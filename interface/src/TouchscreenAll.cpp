@@ -28,10 +28,13 @@ const bool kStubRegistered = (registerTouchscreenStub(), true);
 
 }  // namespace
 
-sp<ITouchscreen> ITouchscreen::getService(const std::string& serviceName, bool getStub) {
+namespace {
+
+sp<ITouchscreen> serviceAs(const std::string& serviceName, bool retry, bool getStub) {
     (void)kStubRegistered;
     sp<IBase> service = ::android::hardware::details::getRawServiceInternal(
-            descriptor, serviceName, ::android::hardware::details::callFetch<ITouchscreen>, getStub);
+            ITouchscreen::descriptor, serviceName,
+            ::android::hardware::details::callFetch<ITouchscreen>, retry, getStub);
     if (service == nullptr) return nullptr;
     if (service->isRemote()) {
         return makeTouchscreenProxy(
@@ -39,6 +42,16 @@ sp<ITouchscreen> ITouchscreen::getService(const std::string& serviceName, bool g
     }
     // The loader has checked that the object implements this interface.
     return static_cast<ITouchscreen*>(service.get());
+}
+
+}  // namespace
+
+sp<ITouchscreen> ITouchscreen::getService(const std::string& serviceName, bool getStub) {
+    return serviceAs(serviceName, true, getStub);
+}
+
+sp<ITouchscreen> ITouchscreen::tryGetService(const std::string& serviceName, bool getStub) {
+    return serviceAs(serviceName, false, getStub);
 }
 
 Return<void> ITouchscreen::interfaceChain(interfaceChain_cb _hidl_cb) {

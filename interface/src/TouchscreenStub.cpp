@@ -76,12 +76,13 @@ bool debug(ITouchscreen& hal, HostParcel& request, HostParcel* /*reply*/) {
     if (!request.readInt32(&fds) || fds < 0 || !request.readInt32(&count) || count < 0) {
         return false;
     }
-    hidl_vec<hidl_string> options;
+    std::vector<hidl_string> read;
     for (int32_t i = 0; i < count; ++i) {
         std::string option;
         if (!request.readString(&option)) return false;
-        options.push_back(option);
+        read.emplace_back(option);
     }
+    hidl_vec<hidl_string> options(read);
     native_handle_t* handle = native_handle_create(fds, 0);
     if (handle == nullptr) return false;
     for (int32_t i = 0; i < fds; ++i) handle->data[i] = request.takeFd();

@@ -43,7 +43,8 @@ bool HostService::start(std::string* error) {
     mProcess = std::make_unique<ServiceProcess>(
             command,
             std::vector<std::string>{"HIDL_PASSTHROUGH_HW_DIR=" + hwDir,
-                                     "HIDL_HWSERVICE_DIR=" + sockets},
+                                     "HIDL_HWSERVICE_DIR=" + sockets,
+                                     std::string("HIDL_VINTF_MANIFEST=") + MANIFEST_PATH},
             mDir, mUser);
     if (mProcess->waitForErr(kRegistered, kStartTimeout)) return true;
     *error = "the service did not register; it wrote:\n" + mProcess->err();

@@ -8,12 +8,13 @@
 #include <unistd.h>
 #include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "HostService.h"
-#include "PanelFixture.h"
+#include "ServedPanelTest.h"
 
 namespace {
 
@@ -32,30 +33,12 @@ using ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen;
 constexpr uid_t kSystemUser = 1000;
 const char kZone[] = "0,0,1080,2400";
 
-class ServiceDebugTest : public PanelTest {
+class ServiceDebugTest : public ServedPanelTest {
   protected:
     void SetUp() override {
-        PanelTest::SetUp();
+        ServedPanelTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         std::ofstream(panel_->path(Node::kGridZone)) << kZone;
-    }
-
-    void TearDown() override {
-        hal_ = nullptr;
-        unsetenv("HIDL_HWSERVICE_DIR");
-        unsetenv("HIDL_VINTF_MANIFEST");
-        service_.reset();
-        PanelTest::TearDown();
-    }
-
-    void startService(std::optional<uid_t> user = std::nullopt) {
-        service_ = std::make_unique<HostService>(dir_, user);
-        std::string error;
-        ASSERT_TRUE(service_->start(&error)) << error;
-        service_->useFromThisProcess();
-        hal_ = ITouchscreen::getService("default");
-        ASSERT_NE(hal_, nullptr);
-        ASSERT_TRUE(hal_->isRemote());
     }
 
     // What debug(options) writes to a pipe of this process.
@@ -64,8 +47,7 @@ class ServiceDebugTest : public PanelTest {
         EXPECT_EQ(pipe(fds), 0);
         native_handle_t* handle = native_handle_create(1, 0);
         handle->data[0] = fds[1];
-        hidl_vec<hidl_string> args;
-        for (const std::string& option : options) args.push_back(option);
+        hidl_vec<hidl_string> args(options.begin(), options.end());
         EXPECT_TRUE(hal_->debug(hidl_handle(handle), args).isOk());
         native_handle_close(handle);
         native_handle_delete(handle);
@@ -84,9 +66,6 @@ class ServiceDebugTest : public PanelTest {
         return "vendor.orvane.hardware.touchscreen@1.0::ITouchscreen: node paths from " + dir_ +
                "\n";
     }
-
-    std::unique_ptr<HostService> service_;
-    sp<ITouchscreen> hal_;
 };
 
 TEST_F(ServiceDebugTest, ShowsEachNodesTextAndTheGettersAnswer) {
@@ -110,6 +89,40 @@ TEST_F(ServiceDebugTest, ShowsEachNodesTextAndTheGettersAnswer) {
     for (size_t i = 0; i < kNodeCount; ++i) {
         EXPECT_EQ(panel_->text(static_cast<Node>(i)), before[i]);
     }
+}
+
+// One open per node and no log line per dump, and a line's code is the one
+// its own text maps to, whatever a writer does between the reads.
+TEST_F(ServiceDebugTest, ReadsEachNodeOnceWithoutALogLine) {
+    ASSERT_NO_FATAL_FAILURE(startService());
+    std::vector<int> before;
+    for (size_t i = 0; i < kNodeCount; ++i) before.push_back(panel_->opens(static_cast<Node>(i)));
+    const std::string logBefore = service_->process()->err();
+    ASSERT_THAT(dump(), HasSubstr("big-palm: "));
+    for (size_t i = 0; i < kNodeCount; ++i) {
+        EXPECT_EQ(panel_->opens(static_cast<Node>(i)), before[i] + 1) << i;
+    }
+    EXPECT_EQ(service_->process()->err(), logBefore);
+
+    std::atomic<bool> stop{false};
+    int twos = 0;
+    std::thread writer([&] {
+        for (int i = 0; !stop; ++i)
+            std::ofstream(panel_->path(Node::kBigPalm)) << (i % 2 * 2) << "\n";
+    });
+    for (int i = 0; i < 200; ++i) {
+        std::string text = dump();
+        EXPECT_THAT(text,
+                    testing::AnyOf(
+                            HasSubstr(line("big-palm", "proc/game_mode reads \"0\\n\"; code 0")),
+                            HasSubstr(line("big-palm", "proc/game_mode reads \"2\\n\"; code 2"))))
+                << text;
+        twos += text.find("reads \"2\\n\"") != std::string::npos ? 1 : 0;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GT(twos, 0) << "the writer never got in";
+    std::ofstream(panel_->path(Node::kBigPalm)) << "0\n";
 }
 
 TEST_F(ServiceDebugTest, NamesTheErrnoOfAMissingNode) {

@@ -6,12 +6,15 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -123,6 +126,56 @@ TEST(ServiceTest, ExitsWithTheReasonWhenItCannotRegister) {
         EXPECT_THAT(err, HasSubstr(kNotRegistered + " (status 1), exiting"));
         EXPECT_THAT(err, Not(HasSubstr("registered vendor.")));
     }
+}
+
+// With a service manager, as on a device: only an instance that the manifest
+// declares hwbinder registers; libhidl refuses the rest in the service's own
+// process, and the service exits for init to restart it.
+TEST(ServiceTest, RegistersOnlyAnInstanceTheManifestDeclaresHwbinder) {
+    char dirTemplate[] = "/tmp/touchscreen-service-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    auto manifest = [&](const std::string& name, const std::string& transport,
+                        const std::string& instance) {
+        const std::string path = dir + "/" + name + ".xml";
+        std::ofstream(path) << "<manifest version=\"1.0\" type=\"device\"><hal format=\"hidl\">"
+                            << "<name>vendor.orvane.hardware.touchscreen</name><transport>"
+                            << transport << "</transport><version>1.0</version><interface>"
+                            << "<name>ITouchscreen</name><instance>" << instance
+                            << "</instance></interface></hal></manifest>\n";
+        return path;
+    };
+    const std::string refused =
+            "Service vendor.orvane.hardware.touchscreen@1.0::ITouchscreen/default must be in VINTF "
+            "manifest in order to register/get.";
+    const std::pair<const char*, std::string> cases[] = {
+            {"no manifest", dir + "/none.xml"},
+            {"declared passthrough", manifest("passthrough", "passthrough", "default")},
+            {"another instance declared", manifest("secondary", "hwbinder", "secondary")},
+    };
+    for (const auto& [what, path] : cases) {
+        SCOPED_TRACE(what);
+        ServiceProcess service(
+                commandFor(SERVICE_PATH),
+                {hwDirEntry(IMPL_DIR), "HIDL_HWSERVICE_DIR=" + dir, "HIDL_VINTF_MANIFEST=" + path},
+                "/");
+        std::optional<int> status = service.waitForExit(kStartTimeout);
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << service.err();
+        EXPECT_THAT(service.err(), HasSubstr(refused));
+        // UNKNOWN_ERROR, libutils' INT32_MIN.
+        EXPECT_THAT(service.err(),
+                    HasSubstr(kNotRegistered + " (status " + std::to_string(INT32_MIN) + ")"));
+    }
+    ServiceProcess declared(commandFor(SERVICE_PATH),
+                            {hwDirEntry(IMPL_DIR), "HIDL_HWSERVICE_DIR=" + dir,
+                             std::string("HIDL_VINTF_MANIFEST=") + MANIFEST_PATH},
+                            "/");
+    EXPECT_TRUE(declared.waitForErr(kRegistered, kStartTimeout)) << declared.err();
+    declared.terminate();
+    for (const char* name : {"/passthrough.xml", "/secondary.xml"}) unlink((dir + name).c_str());
+    unlink((dir + "/vendor.orvane.hardware.touchscreen@1.0::ITouchscreen/default").c_str());
+    rmdir((dir + "/vendor.orvane.hardware.touchscreen@1.0::ITouchscreen").c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <utils/StrongPointer.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LogCapture.h"
@@ -37,8 +41,7 @@ class DebugTest : public NodeDirTest {
     void debugTo(int fd, const std::vector<std::string>& options = {}) {
         native_handle_t* handle = fd >= 0 ? native_handle_create(1, 0) : nullptr;
         if (handle != nullptr) handle->data[0] = fd;
-        hidl_vec<hidl_string> args;
-        for (const std::string& option : options) args.push_back(option);
+        hidl_vec<hidl_string> args(options.begin(), options.end());
         EXPECT_TRUE(hal_->debug(hidl_handle(handle), args).isOk());
         native_handle_delete(handle);
     }
@@ -154,6 +157,92 @@ TEST_F(DebugTest, ReturnsOnADescriptorItCannotWrite) {
                                                    std::to_string(full[1]) + ": ETIMEDOUT\n")));
     for (int fd : {gone[1], full[0], full[1]}) close(fd);
     sigaction(SIGPIPE, &old, nullptr);
+}
+
+// A socket whose sending side is shut passes poll() as writable, so the
+// dump's write itself raises SIGPIPE: held off the thread, and taken back,
+// whether the caller had SIGPIPE at its default action or blocked.
+TEST_F(DebugTest, ASigpipeThatTheWriteRaisesNeverReachesTheProcess) {
+    auto dumpToShutSocket = [this] {
+        int sockets[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) _exit(3);
+        shutdown(sockets[0], SHUT_WR);
+        debugTo(sockets[0]);
+        sigset_t pending;
+        sigpending(&pending);
+        _exit(sigismember(&pending, SIGPIPE) ? 4 : 0);
+    };
+    EXPECT_EXIT(
+            {
+                signal(SIGPIPE, SIG_DFL);
+                dumpToShutSocket();
+            },
+            ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+            {
+                sigset_t pipe;
+                sigemptyset(&pipe);
+                sigaddset(&pipe, SIGPIPE);
+                pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+                dumpToShutSocket();
+            },
+            ::testing::ExitedWithCode(0), "");
+}
+
+// A connected loopback TCP pair: the sender's end non-blocking with a small
+// send buffer, which takes part of a write where a pipe takes all or none.
+bool smallBufferedConnection(int* sender, int* receiver) {
+    int small = 1024;
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Before listening, so that the window the receiver offers stays small
+    // and what it has not read stays in the sender's buffer.
+    setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return false;
+    }
+    *sender = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    setsockopt(*sender, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+    if (connect(*sender, reinterpret_cast<sockaddr*>(&address), length) != 0) return false;
+    int noDelay = 1;
+    setsockopt(*sender, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
+    *receiver = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    return *receiver >= 0 && fcntl(*sender, F_SETFL, O_NONBLOCK) == 0;
+}
+
+// The rest of a partial write follows, and the reader gets the dump whole.
+TEST_F(DebugTest, APartialWriteIsFollowedByTheRest) {
+    const std::string option = "--an-option-it-does-not-know";
+    std::vector<std::string> options(1000, option);
+    // More than a pipe holds: what the dump writes, made up beside it.
+    std::string whole;
+    for (size_t i = 0; i < options.size(); ++i) {
+        whole += "unknown option \"" + option + "\"; options: -h, --help\n";
+    }
+    whole += dump();
+    int sender = -1;
+    int receiver = -1;
+    ASSERT_TRUE(smallBufferedConnection(&sender, &receiver));
+    std::string got;
+    std::thread reader([&] {
+        char buf[512];
+        for (ssize_t n; (n = read(receiver, buf, sizeof(buf))) > 0;) {
+            got.append(buf, static_cast<size_t>(n));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    debugTo(sender, options);
+    close(sender);
+    reader.join();
+    close(receiver);
+    EXPECT_EQ(got.size(), whole.size());
+    EXPECT_EQ(got, whole);
 }
 
 }  // namespace

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 #include <hidl/ServiceManagement.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "HostService.h"
+#include "LogCapture.h"
 #include "TempDir.h"
 
 namespace {
@@ -121,7 +125,7 @@ TEST_F(ManifestTest, ReadsTheDevicesFragmentAsOneFile) {
 TEST_F(ManifestTest, GetServiceGivesOnlyDeclaredInstancesAsTheirTransportSays) {
     setenv("HIDL_PASSTHROUGH_HW_DIR", IMPL_DIR, 1);
     setenv("HIDL_VINTF_MANIFEST", MANIFEST_PATH, 1);
-    EXPECT_EQ(ITouchscreen::getService(), nullptr) << "no service runs";
+    EXPECT_EQ(ITouchscreen::tryGetService(), nullptr) << "no service runs";
     HostService service(dir_);
     std::string error;
     ASSERT_TRUE(service.start(&error)) << error;
@@ -148,6 +152,31 @@ TEST_F(ManifestTest, GetServiceGivesOnlyDeclaredInstancesAsTheirTransportSays) {
     setenv("HIDL_PASSTHROUGH_HW_DIR", dir_.c_str(), 1);
     EXPECT_EQ(ITouchscreen::getService(), nullptr) << "declared passthrough, but no library";
     unsetenv("HIDL_PASSTHROUGH_HW_DIR");
+    unsetenv("HIDL_HWSERVICE_DIR");
+}
+
+// As libhidl's: getService() waits for a declared hwbinder instance until its
+// service registers, tryGetService() answers at once; for an instance not
+// declared both answer at once, and neither logs a line in the caller.
+TEST_F(ManifestTest, GetServiceWaitsForADeclaredServiceAndTryGetServiceDoesNot) {
+    setenv("HIDL_VINTF_MANIFEST", MANIFEST_PATH, 1);
+    const std::string sockets = dir_ + "/hw";
+    ASSERT_EQ(mkdir(sockets.c_str(), 0755), 0);
+    setenv("HIDL_HWSERVICE_DIR", sockets.c_str(), 1);
+    logcapture::clear();
+    EXPECT_EQ(ITouchscreen::tryGetService(), nullptr);
+    EXPECT_EQ(ITouchscreen::getService("secondary"), nullptr);
+    EXPECT_EQ(ITouchscreen::tryGetService("secondary"), nullptr);
+    EXPECT_EQ(logcapture::take(), std::vector<LogLine>{});
+    auto waiting = std::async(std::launch::async, [] { return ITouchscreen::getService(); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    HostService service(dir_);
+    std::string error;
+    ASSERT_TRUE(service.start(&error)) << error;
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    sp<ITouchscreen> hal = waiting.get();
+    ASSERT_NE(hal, nullptr);
+    EXPECT_TRUE(hal->ping().isOk());
     unsetenv("HIDL_HWSERVICE_DIR");
 }
 

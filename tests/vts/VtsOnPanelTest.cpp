@@ -267,8 +267,16 @@ TEST_F(VtsOnPanelTest, TestsEachInstanceTheManifestDeclares) {
     expected.insert(secondary.begin(), secondary.end());
     EXPECT_EQ(vts.outcomes, expected) << vts.output;
     EXPECT_EQ(vts.exitCode, 1);
-    EXPECT_TRUE(says(vts, kDeclared, "ITouchscreen/secondary is declared but cannot be reached"))
-            << vts.output;
+    // One bounded wait for the whole run: the declared test waited, and each
+    // test of the instance then fails at once with the same places to look.
+    for (const std::string& test :
+         {std::string(kDeclared), kSuite + std::string("GetBigPalmAnswersAState/1_secondary")}) {
+        EXPECT_TRUE(says(vts, test,
+                         "ITouchscreen/secondary is declared but did not come up within 10 s: "
+                         "check the service's init state (getprop "
+                         "init.svc.vendor.touchscreen-hal-1-0)"))
+                << vts.output;
+    }
 
     vts = runWithManifest("<manifest version=\"1.0\" type=\"device\"/>\n");
     EXPECT_EQ(vts.outcomes, (Outcomes{{kDeclared, "failed"}})) << vts.output;

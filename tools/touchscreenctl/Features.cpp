@@ -60,7 +60,7 @@ constexpr char kTransportFailure[] =
 // taking the value of such a result aborts the process: it then answers as a
 // failed node operation does, with the reason kept as the HAL's failure.
 template <typename T>
-T valueOf(const Return<T>& result, T failed) {
+T valueOf(Return<T>&& result, T failed) {
     if (!result.isOk()) noteCallFailure(kTransportFailure);
     return result.withDefault(failed);
 }

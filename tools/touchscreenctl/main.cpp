@@ -218,5 +218,7 @@ int main(int argc, char** argv) {
         return finish(0);
     }
     touchscreenctl::installHalLogger({options.quiet, options.verbose});
+    // Before run() changes into --root (and before any thread starts).
+    touchscreenctl::resolveManifestVariable(startDirectory());
     return run(options);
 }

@@ -21,9 +21,12 @@
 #include <hidl/ServiceManagement.h>
 #include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <thread>
 #include <utility>
 
 using ::android::sp;
@@ -50,6 +53,42 @@ const char kUnreadableCauses[] =
 
 const char kManifestFragment[] = "vendor.orvane.hardware.touchscreen@1.0-service.xml";
 const char kClientPolicyLine[] = "hal_client_domain(<the caller's domain>, hal_touchscreen)";
+const char kInitService[] = "vendor.touchscreen-hal-1-0";
+// How long a declared instance may take to register, once per run.
+constexpr std::chrono::seconds kServiceWait(10);
+constexpr std::chrono::milliseconds kLookAgain(100);
+
+// What to check when a declared instance is not reachable: the service not
+// running, not registered, or hidden from this process by SELinux, which the
+// caller cannot tell apart.
+std::string unreachable(const std::string& instance) {
+    return "ITouchscreen/" + instance + " is declared but did not come up within " +
+           std::to_string(kServiceWait.count()) + " s: check the service's init state (getprop " +
+           "init.svc." + kInitService + "), its line in logcat (-b all | grep touchscreen), its " +
+           "SELinux add rule (hal_server_domain(<its domain>, hal_touchscreen); avc: denied { " +
+           "add }) and the caller's find rule, " + kClientPolicyLine;
+}
+
+// Not getService(), as AOSP's simple VTS tests call: for an instance that
+// the manifest declares hwbinder it waits for the service without end, so a
+// stopped or crashing service would hang every test until the harness kills
+// the binary, with no test failed. A bounded wait instead, and only one for
+// an instance that never came up: a later test of it fails at once. One that
+// came up is looked for afresh by each test, so that a test after a crash
+// gets the service that init restarted, not the dead one's proxy.
+sp<ITouchscreen> serviceWithin(const std::string& instance) {
+    static std::map<std::string, bool> sCameUp;
+    auto looked = sCameUp.find(instance);
+    if (looked != sCameUp.end() && !looked->second) return nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + kServiceWait;
+    sp<ITouchscreen> service = ITouchscreen::tryGetService(instance);
+    while (service == nullptr && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kLookAgain);
+        service = ITouchscreen::tryGetService(instance);
+    }
+    sCameUp[instance] = sCameUp[instance] || service != nullptr;
+    return service;
+}
 
 // A feature whose getter answers a state 0..highest.
 struct StateFeature {
@@ -140,18 +179,15 @@ TEST(TouchscreenHalDeclaredTest, AnInstanceIsDeclaredAndReachable) {
             << " (the service's vintf_fragments; lshal lists what is declared) and at the "
             << "caller's SELinux line " << kClientPolicyLine;
     for (const std::string& instance : instances) {
-        EXPECT_NE(ITouchscreen::getService(instance), nullptr)
-                << "ITouchscreen/" << instance << " is declared but cannot be reached: the "
-                << "service not running, or " << kClientPolicyLine << " missing for the caller";
+        EXPECT_NE(serviceWithin(instance), nullptr) << unreachable(instance);
     }
 }
 
 class TouchscreenHidlTest : public ::testing::TestWithParam<std::string> {
   public:
     void SetUp() override {
-        touchscreen = ITouchscreen::getService(GetParam());
-        ASSERT_NE(touchscreen, nullptr) << "ITouchscreen/" << GetParam()
-                                        << " is declared but the service manager gives none";
+        touchscreen = serviceWithin(GetParam());
+        ASSERT_NE(touchscreen, nullptr) << unreachable(GetParam());
         ASSERT_TRUE(touchscreen->isRemote())
                 << "ITouchscreen/" << GetParam() << " runs in the test's process: the manifest "
                 << "declares it passthrough, past hwbinder and SELinux; declare it hwbinder";

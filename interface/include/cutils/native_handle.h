@@ -2,6 +2,7 @@
 // integers, then the descriptors and the integers, as the platform lays it out.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,4 +38,25 @@ static inline int native_handle_close(const native_handle_t* handle) {
 static inline int native_handle_delete(native_handle_t* handle) {
     free(handle);
     return 0;
+}
+
+// A new handle with a dup() of each descriptor and the same integers, as
+// libcutils' does; null (nothing left open) when one cannot be made.
+static inline native_handle_t* native_handle_clone(const native_handle_t* handle) {
+    if (handle == nullptr) return nullptr;
+    native_handle_t* clone = native_handle_create(handle->numFds, handle->numInts);
+    if (clone == nullptr) return nullptr;
+    for (int i = 0; i < handle->numFds; ++i) {
+        clone->data[i] = fcntl(handle->data[i], F_DUPFD_CLOEXEC, 0);
+        if (clone->data[i] < 0) {
+            clone->numFds = i;
+            native_handle_close(clone);
+            native_handle_delete(clone);
+            return nullptr;
+        }
+    }
+    for (int i = 0; i < handle->numInts; ++i) {
+        clone->data[handle->numFds + i] = handle->data[handle->numFds + i];
+    }
+    return clone;
 }

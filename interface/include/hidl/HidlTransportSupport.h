@@ -1,7 +1,7 @@
-// Host stand-in for the HIDL runtime's thread-pool calls. A host process has
-// no transport, so no call ever arrives on a pool thread: configuring is a
-// no-op and joining only waits, as a device's binder thread does, until a
-// signal ends the process.
+// Host stand-in for the HIDL runtime's thread-pool calls. The host's
+// transport serves calls on threads of its own, but no more at once than
+// configureRpcThreadpool's maxThreads, as a device's pool does; joining only
+// waits, as a device's binder thread does, until a signal ends the process.
 #pragma once
 
 #include <cstddef>

@@ -79,13 +79,25 @@ using HostStub = bool (*)(::android::hidl::base::V1_0::IBase& service, uint32_t 
                           HostParcel& request, HostParcel* reply);
 void registerHostStub(const std::string& descriptor, HostStub stub);
 
+// How many calls this process serves at once: configureRpcThreadpool's
+// maxThreads (1 until it is called).
+void setHostBinderThreads(size_t maxThreads);
+
 // Serves |service| as |descriptor|/|instance| to other processes, from a
 // thread of its own; false with the reason logged when it cannot. Without
 // $HIDL_HWSERVICE_DIR it serves nothing and says so, true.
 bool serveHostService(const std::string& descriptor, const std::string& instance,
                       const sp<::android::hidl::base::V1_0::IBase>& service);
 
-// The served |descriptor|/|instance|, or null with the reason logged.
+// Whether this process has a service manager: $HIDL_HWSERVICE_DIR is set.
+// Without one, a service is served in its own process only, and a client of
+// a hwbinder instance gets null at once (on a device getService() would wait
+// for hwservicemanager to start).
+bool hasHostServiceManager();
+
+// The served |descriptor|/|instance|; null, with no line for an instance
+// that is not registered (as the platform's lookup has none), and with the
+// reason logged for anything else.
 sp<BpHwBase> connectHostService(const std::string& descriptor, const std::string& instance);
 
 }  // namespace android::hardware::details

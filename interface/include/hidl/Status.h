@@ -1,11 +1,16 @@
-// Host stand-in for the HIDL runtime's result types: only what an in-process
-// passthrough HAL and its callers use. Every status a passthrough call builds
-// is OK; a failed one only comes from a transport, which the host has none of.
+// Host stand-in for the HIDL runtime's result types, with the platform's
+// rules: a Return is moved, never copied; isOk() marks its status checked;
+// a failed Return destroyed (or overwritten) unchecked ends the process, as
+// does taking the value out of a failed one. Every status a passthrough call
+// builds is OK; a failed one comes from the host's transport. Not stood in
+// for: description(), isDeadObject() and the Return<sp<T>> specialisation,
+// which nothing here uses.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace android::hardware {
 
@@ -31,23 +36,43 @@ namespace details {
 class return_status {
   public:
     return_status() = default;
-    explicit return_status(const Status& status) : mStatus(status) {}
+    return_status(const Status& status) : mStatus(status) {}  // NOLINT: platform shape
+    return_status(const return_status&) = delete;
+    return_status& operator=(const return_status&) = delete;
+    return_status(return_status&& other) noexcept { *this = std::move(other); }
+    return_status& operator=(return_status&& other) noexcept {
+        abortIfUnchecked();
+        std::swap(mStatus, other.mStatus);
+        std::swap(mCheckedStatus, other.mCheckedStatus);
+        return *this;
+    }
+    ~return_status() { abortIfUnchecked(); }
 
-    bool isOk() const { return mStatus.isOk(); }
-    const Status& getStatus() const { return mStatus; }
+    bool isOk() const {
+        mCheckedStatus = true;
+        return mStatus.isOk();
+    }
+    bool isOkUnchecked() const { return mStatus.isOk(); }
+    void assertOk() const {
+        if (!isOk()) fatal("Failed HIDL return status not checked");
+    }
 
   protected:
-    // The runtime aborts when a value is taken out of a failed transaction.
     void onValueRetrieval() const {
-        if (!mStatus.isOk()) {
-            fprintf(stderr, "Return: value taken from a failed status %d\n",
-                    mStatus.exceptionCode());
-            abort();
-        }
+        if (!isOk()) fatal("Attempted to retrieve value from failed HIDL call");
     }
 
   private:
+    void abortIfUnchecked() const {
+        if (!mCheckedStatus && !mStatus.isOk()) fatal("Failed HIDL return status not checked");
+    }
+    [[noreturn]] void fatal(const char* what) const {
+        fprintf(stderr, "%s: exception %d\n", what, mStatus.exceptionCode());
+        abort();
+    }
+
     Status mStatus = Status::ok();
+    mutable bool mCheckedStatus = false;
 };
 
 }  // namespace details
@@ -56,15 +81,19 @@ template <typename T>
 class Return : public details::return_status {
   public:
     Return(T value) : mValue(value) {}  // NOLINT(google-explicit-constructor): the platform's shape
-    Return(const Status& status)
+    Return(Status status)
         : details::return_status(status) {}  // NOLINT(google-explicit-constructor)
+    Return(Return&& other) noexcept = default;
+    Return& operator=(Return&& other) noexcept = default;
+    ~Return() = default;
 
     operator T() const {  // NOLINT(google-explicit-constructor): the platform's shape
         onValueRetrieval();
         return mValue;
     }
 
-    T withDefault(T fallback) const { return isOk() ? mValue : fallback; }
+    // Not const, as the platform's: it marks the status checked.
+    T withDefault(T fallback) { return isOk() ? mValue : fallback; }
 
   private:
     T mValue{};
@@ -76,6 +105,8 @@ class Return<void> : public details::return_status {
     Return() = default;
     Return(const Status& status)
         : details::return_status(status) {}  // NOLINT(google-explicit-constructor)
+    Return(Return&& other) noexcept = default;
+    Return& operator=(Return&& other) noexcept = default;
 };
 
 inline Return<void> Void() {

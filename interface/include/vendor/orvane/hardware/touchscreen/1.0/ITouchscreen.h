@@ -16,10 +16,18 @@ namespace vendor::orvane::hardware::touchscreen::V1_0 {
 struct ITouchscreen : public ::android::hidl::base::V1_0::IBase {
     static const char* descriptor;
 
+    // Not stood in, as nothing here uses them: the overloads of both that
+    // take a const char*, a hidl_string or only getStub; registerAsService(),
+    // registerForNotifications() and castFrom().
+    //
     // The instance |serviceName| as the service manager hands it out, or null
-    // when the device does not declare or cannot load it.
+    // when the device does not declare or cannot load it. As the platform's:
+    // for an instance declared hwbinder, getService() waits for the service
+    // to register, without end, and tryGetService() answers at once.
     static ::android::sp<ITouchscreen> getService(const std::string& serviceName = "default",
                                                   bool getStub = false);
+    static ::android::sp<ITouchscreen> tryGetService(const std::string& serviceName = "default",
+                                                     bool getStub = false);
 
     bool isRemote() const override { return false; }
 
