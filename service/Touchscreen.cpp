@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "FeatureCode.h"
+#include "FeatureTable.h"
 #include "NodeAccess.h"
 #include "NodePaths.h"
 
@@ -10,9 +11,12 @@ namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 namespace {
 
-constexpr int32_t kBigPalmHighest = 2;
-constexpr int32_t kEdgeInhibitionHighest = 3;
-constexpr int32_t kGestureTextSize = 20;
+using features::featureRow;
+using features::FeatureId;
+
+constexpr int32_t kBigPalmHighest = featureRow(FeatureId::kBigPalm).highest;
+constexpr int32_t kEdgeInhibitionHighest = featureRow(FeatureId::kEdgeInhibition).highest;
+constexpr int32_t kGestureTextSize = featureRow(FeatureId::kDoubleGesture).readLimit;
 
 }  // namespace
 
