@@ -44,11 +44,11 @@ constexpr int32_t kZoneReadLimit = 64;
 struct FeatureMethods {
     const char* getterName;
     const char* setterName;
-    Return<int32_t> (ITouchscreen::*getState)();                  // all but kText
-    Return<bool> (ITouchscreen::*setSwitch)(bool);                // kOnOffText
-    Return<bool> (ITouchscreen::*setState)(int32_t);              // kStates
-    Return<bool> (ITouchscreen::*setPen)(bool, int32_t);          // kPen
-    Return<bool> (ITouchscreen::*setText)(const hidl_string&);    // kText
+    Return<int32_t> (ITouchscreen::*getState)();                              // all but kText
+    Return<bool> (ITouchscreen::*setSwitch)(bool);                            // kOnOffText
+    Return<bool> (ITouchscreen::*setState)(int32_t);                          // kStates
+    Return<bool> (ITouchscreen::*setPen)(bool, int32_t);                      // kPen
+    Return<bool> (ITouchscreen::*setText)(const hidl_string&);                // kText
     Return<void> (ITouchscreen::*getText)(ITouchscreen::getEdgeGridZone_cb);  // kText
 };
 
@@ -99,26 +99,46 @@ struct FeatureRow {
 };
 
 constexpr FeatureRow kFeatureRows[] = {
-        {FeatureId::kDoubleGesture, "double-gesture", "proc/gesture_control",
-         FeatureKind::kOnOffText, 1, kStateReadLimit,
+        {FeatureId::kDoubleGesture,
+         "double-gesture",
+         "proc/gesture_control",
+         FeatureKind::kOnOffText,
+         1,
+         kStateReadLimit,
          switchMethods("getDoubleGesture", "setDoubleGesture", &ITouchscreen::getDoubleGesture,
                        &ITouchscreen::setDoubleGesture),
          {"disable\n", "enable\n", "disable\n"}},
-        {FeatureId::kBigPalm, "big-palm", "proc/game_mode", FeatureKind::kStates, 2,
+        {FeatureId::kBigPalm,
+         "big-palm",
+         "proc/game_mode",
+         FeatureKind::kStates,
+         2,
          kStateReadLimit,
          stateMethods("getBigPalm", "setBigPalm", &ITouchscreen::getBigPalm,
                       &ITouchscreen::setBigPalm),
          {"0\n", nullptr, nullptr}},
-        {FeatureId::kEdgeInhibition, "edge-inhibition", "proc/panel_direction",
-         FeatureKind::kStates, 3, kStateReadLimit,
+        {FeatureId::kEdgeInhibition,
+         "edge-inhibition",
+         "proc/panel_direction",
+         FeatureKind::kStates,
+         3,
+         kStateReadLimit,
          stateMethods("getEdgeInhibition", "setEdgeInhibition", &ITouchscreen::getEdgeInhibition,
                       &ITouchscreen::setEdgeInhibition),
          {"0\n", nullptr, nullptr}},
-        {FeatureId::kPen, "pen", "proc/support_pen", FeatureKind::kPen, 1, kStateReadLimit,
-         penMethods("getPenMode", "setPenMode", &ITouchscreen::getPenMode,
-                    &ITouchscreen::setPenMode),
+        {FeatureId::kPen,
+         "pen",
+         "proc/support_pen",
+         FeatureKind::kPen,
+         1,
+         kStateReadLimit,
+         penMethods("getPenMode", "setPenMode", &ITouchscreen::getPenMode, &ITouchscreen::setPenMode),
          {"0,0", nullptr, nullptr}},
-        {FeatureId::kEdgeGridZone, "edge-grid-zone", "proc/edge_grid_zone", FeatureKind::kText, 0,
+        {FeatureId::kEdgeGridZone,
+         "edge-grid-zone",
+         "proc/edge_grid_zone",
+         FeatureKind::kText,
+         0,
          kZoneReadLimit,
          textMethods("getEdgeGridZone", "setEdgeGridZone", &ITouchscreen::getEdgeGridZone,
                      &ITouchscreen::setEdgeGridZone),

@@ -2,8 +2,8 @@
 
 namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
-using features::featureRow;
 using features::FeatureId;
+using features::featureRow;
 
 const char* GESTURE_PATH = featureRow(FeatureId::kDoubleGesture).node;
 const char* BIGPALM_PATH = featureRow(FeatureId::kBigPalm).node;

@@ -35,7 +35,8 @@ constexpr PenCommand kPenCommands[] = {
 constexpr int32_t kPenTypeC = 1;
 constexpr size_t kPenCommandLength = 3;
 constexpr int32_t kPenHighest = features::featureRow(features::FeatureId::kPen).highest;
-constexpr int32_t kGridZoneLimit = features::featureRow(features::FeatureId::kEdgeGridZone).readLimit;
+constexpr int32_t kGridZoneLimit =
+        features::featureRow(features::FeatureId::kEdgeGridZone).readLimit;
 constexpr char kGridZoneFailure[] = "fail to getEdgeGridZone";
 
 const PenCommand& penCommand(bool enable, int32_t type) {

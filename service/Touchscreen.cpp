@@ -11,8 +11,8 @@ namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 namespace {
 
-using features::featureRow;
 using features::FeatureId;
+using features::featureRow;
 
 constexpr int32_t kBigPalmHighest = featureRow(FeatureId::kBigPalm).highest;
 constexpr int32_t kEdgeInhibitionHighest = featureRow(FeatureId::kEdgeInhibition).highest;

@@ -407,7 +407,8 @@ std::string featureHelp() {
     std::string text;
     for (const FeatureRow& row : kFeatureRows) {
         std::string name = row.name;
-        text += "  " + name + std::string(kNameColumn - std::min(name.size(), kNameColumn - 1), ' ') +
+        text += "  " + name +
+                std::string(kNameColumn - std::min(name.size(), kNameColumn - 1), ' ') +
                 helpValues(row) + "\n";
     }
     return text;

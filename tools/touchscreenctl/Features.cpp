@@ -14,8 +14,8 @@ namespace {
 using ::android::hardware::hidl_string;
 using ::android::hardware::Return;
 
-using ::vendor::orvane::hardware::touchscreen::features::featureRow;
 using ::vendor::orvane::hardware::touchscreen::features::FeatureKind;
+using ::vendor::orvane::hardware::touchscreen::features::featureRow;
 using ::vendor::orvane::hardware::touchscreen::features::FeatureRow;
 using ::vendor::orvane::hardware::touchscreen::features::kFeatureRows;
 
@@ -67,7 +67,8 @@ bool twoState(FeatureKind kind) {
 
 std::string featureList() {
     std::string list;
-    for (const FeatureRow& row : kFeatureRows) list += (list.empty() ? "" : ", ") + std::string(row.name);
+    for (const FeatureRow& row : kFeatureRows)
+        list += (list.empty() ? "" : ", ") + std::string(row.name);
     return list;
 }
 

@@ -14,7 +14,8 @@ using ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen;
 // The library's feature table's rows, in its order.
 using Feature = ::vendor::orvane::hardware::touchscreen::features::FeatureId;
 
-constexpr int kFeatureCount = static_cast<int>(::vendor::orvane::hardware::touchscreen::features::kFeatureCount);
+constexpr int kFeatureCount =
+        static_cast<int>(::vendor::orvane::hardware::touchscreen::features::kFeatureCount);
 
 constexpr int32_t kCodeUnrecognised = -1;
 constexpr int32_t kCodeUnreadable = -2;

@@ -10,8 +10,8 @@ namespace touchscreenctl {
 
 namespace {
 
-using ::vendor::orvane::hardware::touchscreen::features::featureRow;
 using ::vendor::orvane::hardware::touchscreen::features::FeatureKind;
+using ::vendor::orvane::hardware::touchscreen::features::featureRow;
 
 // What the getter must give after |setting| took.
 Reading expectedReading(const Setting& setting) {

@@ -16,16 +16,22 @@ Documented documentedRow(const FeatureRow& row) {
             return {0, row.highest, "a text that begins with enable or disable", {"on", "off"}, {}};
         case FeatureKind::kStates: {
             // Every state, and the first number past them.
-            Documented doc{0, row.highest,
+            Documented doc{0,
+                           row.highest,
                            "a leading decimal number, 0 to " + std::to_string(row.highest),
-                           {}, {std::to_string(row.highest + 1)}};
+                           {},
+                           {std::to_string(row.highest + 1)}};
             for (int32_t state = 0; state <= row.highest; ++state) {
                 doc.values.push_back(std::to_string(state));
             }
             return doc;
         }
         case FeatureKind::kPen:
-            return {0, row.highest, "a leading decimal number, 1 with the pen on, 0 off", {"off", "b", "c"}, {}};
+            return {0,
+                    row.highest,
+                    "a leading decimal number, 1 with the pen on, 0 off",
+                    {"off", "b", "c"},
+                    {}};
         case FeatureKind::kText:
             return {0, 0, "the zone text", {}, {}};
     }
