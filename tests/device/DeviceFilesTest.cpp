@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "DeviceFiles.h"
+#include "FeatureTable.h"
 #include "NodePaths.h"
 #include "TempDir.h"
 
 namespace {
 
 namespace impl = ::vendor::orvane::hardware::touchscreen::V1_0::implementation;
+namespace features = ::vendor::orvane::hardware::touchscreen::features;
 using Values = std::vector<std::string>;
 
 const std::string kSource = SOURCE_DIR;
@@ -33,9 +35,8 @@ const std::string kInstance = "default";
 // The nodes as the service, which runs from /, opens them.
 Values nodePaths() {
     Values paths;
-    for (const char* node : {impl::GESTURE_PATH, impl::BIGPALM_PATH, impl::EDGE_INHIBITION_PATH,
-                             impl::PENMODE_PATH, impl::EDGE_GRIDZONE_PATH}) {
-        paths.push_back(std::string("/") + node);
+    for (const features::FeatureRow& row : features::kFeatureRows) {
+        paths.push_back(std::string("/") + *impl::pathVariable(row.id));
     }
     std::sort(paths.begin(), paths.end());
     return paths;
@@ -176,6 +177,81 @@ TEST(DeviceFilesTest, AgreeWithTheCode) {
         EXPECT_EQ(found, row.expected) << row.file << ": expected " << row.what << " "
                                        << listed(row.expected) << ", found " << listed(found);
     }
+}
+
+// What a file that cannot include the feature table must say of each row.
+struct RowMention {
+    std::string file;  // relative to the source root
+    std::function<std::string(const features::FeatureRow& row)> needle;
+};
+
+std::vector<RowMention> rowMentions() {
+    auto node = [](const features::FeatureRow& row) { return std::string(features::nodeName(row)); };
+    return {
+            {kHal, [](const auto& row) { return std::string(row.methods.getterName) + "("; }},
+            {kHal, [](const auto& row) { return std::string(row.methods.setterName) + "("; }},
+            {kRc, [&](const auto& row) { return "chown system system /proc/" + node(row) + "\n"; }},
+            {kRc, [&](const auto& row) { return "chmod 0660 /proc/" + node(row) + "\n"; }},
+            {"sepolicy/vendor/genfs_contexts",
+             [&](const auto& row) { return "genfscon proc /" + node(row) + " "; }},
+            {"driver/touchscreen_nodes.c",
+             [&](const auto& row) { return ".name = \"" + node(row) + "\""; }},
+            // A row of the table's own, at the start of a line.
+            {"tests/rehearsal/node-cases.txt",
+             [&](const auto& row) { return "\n" + node(row) + " "; }},
+            {"vts/functional/VtsHalTouchscreenV1_0TargetTest.cpp",
+             [](const auto& row) { return "hal." + std::string(row.methods.getterName) + "("; }},
+            {"vts/functional/VtsHalTouchscreenV1_0TargetTest.cpp",
+             [](const auto& row) { return "hal." + std::string(row.methods.setterName) + "("; }},
+    };
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// |text| in double quotes, its line ends shown as \\n.
+std::string quotedText(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// "FILE: no NEEDLE for FEATURE", a line for each row the text leaves out.
+std::string missingRows(const RowMention& mention, const std::string& text) {
+    std::string missing;
+    for (const features::FeatureRow& row : features::kFeatureRows) {
+        const std::string needle = mention.needle(row);
+        if (text.find(needle) == std::string::npos) {
+            missing += mention.file + ": no " + quotedText(needle) + " for " + row.name + "\n";
+        }
+    }
+    return missing;
+}
+
+// The files beside the code that no include reaches name every feature of the
+// table: a sixth row fails here until each of them has its node or methods.
+TEST(DeviceFilesTest, FilesOutsideTheBuildNameEveryFeature) {
+    for (const RowMention& mention : rowMentions()) {
+        const std::string text = fileText(kSource + "/" + mention.file);
+        ASSERT_FALSE(text.empty()) << mention.file << ": cannot be read";
+        EXPECT_EQ(missingRows(mention, text), "");
+    }
+}
+
+// The check itself: a file without one row's node is named, with the node.
+TEST(DeviceFilesTest, AFileWithoutANodeIsNamedWithTheNode) {
+    const RowMention rc = {kRc, [](const features::FeatureRow& row) {
+                               return "chown system system /proc/" +
+                                      std::string(features::nodeName(row)) + "\n";
+                           }};
+    std::string text = fileText(kSource + "/" + kRc);
+    const std::string line = "    chown system system /proc/panel_direction\n";
+    ASSERT_NE(text.find(line), std::string::npos);
+    text.erase(text.find(line), line.size());
+    EXPECT_EQ(missingRows(rc, text),
+              kRc + ": no \"chown system system /proc/panel_direction\\n\" for edge-inhibition\n");
 }
 
 struct Malformed {
