@@ -16,7 +16,7 @@ struct NodeMethods {
     const char* writer;  // the prefix of the setter's log lines
 };
 
-// The five, in the HAL's order.
+// A row of the feature table each, in its order.
 const std::vector<NodeMethods>& nodeMethods();
 
 // A setter with the argument that makes it write given bytes.
