@@ -40,40 +40,41 @@ enum class FeatureKind {
 constexpr int32_t kStateReadLimit = V1_0::implementation::kReadIntLimit;
 constexpr int32_t kZoneReadLimit = 64;
 
-// The methods a feature goes through. Only those of its kind are set.
+// The methods a feature goes through, as calls on any ITouchscreen: the
+// object itself, or a proxy to the service. Only those of its kind are set.
 struct FeatureMethods {
     const char* getterName;
     const char* setterName;
-    Return<int32_t> (ITouchscreen::*getState)();                              // all but kText
-    Return<bool> (ITouchscreen::*setSwitch)(bool);                            // kOnOffText
-    Return<bool> (ITouchscreen::*setState)(int32_t);                          // kStates
-    Return<bool> (ITouchscreen::*setPen)(bool, int32_t);                      // kPen
-    Return<bool> (ITouchscreen::*setText)(const hidl_string&);                // kText
-    Return<void> (ITouchscreen::*getText)(ITouchscreen::getEdgeGridZone_cb);  // kText
+    Return<int32_t> (*getState)(ITouchscreen& hal);                        // all but kText
+    Return<bool> (*setSwitch)(ITouchscreen& hal, bool enable);             // kOnOffText
+    Return<bool> (*setState)(ITouchscreen& hal, int32_t state);            // kStates
+    Return<bool> (*setPen)(ITouchscreen& hal, bool enable, int32_t type);  // kPen
+    Return<bool> (*setText)(ITouchscreen& hal, const hidl_string& text);   // kText
+    Return<void> (*getText)(ITouchscreen& hal, ITouchscreen::getEdgeGridZone_cb cb);  // kText
 };
 
 constexpr FeatureMethods switchMethods(const char* getterName, const char* setterName,
-                                       Return<int32_t> (ITouchscreen::*get)(),
-                                       Return<bool> (ITouchscreen::*set)(bool)) {
+                                       Return<int32_t> (*get)(ITouchscreen&),
+                                       Return<bool> (*set)(ITouchscreen&, bool)) {
     return {getterName, setterName, get, set, nullptr, nullptr, nullptr, nullptr};
 }
 
 constexpr FeatureMethods stateMethods(const char* getterName, const char* setterName,
-                                      Return<int32_t> (ITouchscreen::*get)(),
-                                      Return<bool> (ITouchscreen::*set)(int32_t)) {
+                                      Return<int32_t> (*get)(ITouchscreen&),
+                                      Return<bool> (*set)(ITouchscreen&, int32_t)) {
     return {getterName, setterName, get, nullptr, set, nullptr, nullptr, nullptr};
 }
 
 constexpr FeatureMethods penMethods(const char* getterName, const char* setterName,
-                                    Return<int32_t> (ITouchscreen::*get)(),
-                                    Return<bool> (ITouchscreen::*set)(bool, int32_t)) {
+                                    Return<int32_t> (*get)(ITouchscreen&),
+                                    Return<bool> (*set)(ITouchscreen&, bool, int32_t)) {
     return {getterName, setterName, get, nullptr, nullptr, set, nullptr, nullptr};
 }
 
-constexpr FeatureMethods textMethods(
-        const char* getterName, const char* setterName,
-        Return<void> (ITouchscreen::*get)(ITouchscreen::getEdgeGridZone_cb),
-        Return<bool> (ITouchscreen::*set)(const hidl_string&)) {
+constexpr FeatureMethods textMethods(const char* getterName, const char* setterName,
+                                     Return<void> (*get)(ITouchscreen&,
+                                                         ITouchscreen::getEdgeGridZone_cb),
+                                     Return<bool> (*set)(ITouchscreen&, const hidl_string&)) {
     return {getterName, setterName, nullptr, nullptr, nullptr, nullptr, set, get};
 }
 
@@ -105,8 +106,10 @@ constexpr FeatureRow kFeatureRows[] = {
          FeatureKind::kOnOffText,
          1,
          kStateReadLimit,
-         switchMethods("getDoubleGesture", "setDoubleGesture", &ITouchscreen::getDoubleGesture,
-                       &ITouchscreen::setDoubleGesture),
+         switchMethods(
+                 "getDoubleGesture", "setDoubleGesture",
+                 [](ITouchscreen& hal) { return hal.getDoubleGesture(); },
+                 [](ITouchscreen& hal, bool enable) { return hal.setDoubleGesture(enable); }),
          {"disable\n", "enable\n", "disable\n"}},
         {FeatureId::kBigPalm,
          "big-palm",
@@ -114,8 +117,9 @@ constexpr FeatureRow kFeatureRows[] = {
          FeatureKind::kStates,
          2,
          kStateReadLimit,
-         stateMethods("getBigPalm", "setBigPalm", &ITouchscreen::getBigPalm,
-                      &ITouchscreen::setBigPalm),
+         stateMethods(
+                 "getBigPalm", "setBigPalm", [](ITouchscreen& hal) { return hal.getBigPalm(); },
+                 [](ITouchscreen& hal, int32_t mode) { return hal.setBigPalm(mode); }),
          {"0\n", nullptr, nullptr}},
         {FeatureId::kEdgeInhibition,
          "edge-inhibition",
@@ -123,8 +127,12 @@ constexpr FeatureRow kFeatureRows[] = {
          FeatureKind::kStates,
          3,
          kStateReadLimit,
-         stateMethods("getEdgeInhibition", "setEdgeInhibition", &ITouchscreen::getEdgeInhibition,
-                      &ITouchscreen::setEdgeInhibition),
+         stateMethods(
+                 "getEdgeInhibition", "setEdgeInhibition",
+                 [](ITouchscreen& hal) { return hal.getEdgeInhibition(); },
+                 [](ITouchscreen& hal, int32_t direction) {
+                     return hal.setEdgeInhibition(direction);
+                 }),
          {"0\n", nullptr, nullptr}},
         {FeatureId::kPen,
          "pen",
@@ -132,7 +140,11 @@ constexpr FeatureRow kFeatureRows[] = {
          FeatureKind::kPen,
          1,
          kStateReadLimit,
-         penMethods("getPenMode", "setPenMode", &ITouchscreen::getPenMode, &ITouchscreen::setPenMode),
+         penMethods(
+                 "getPenMode", "setPenMode", [](ITouchscreen& hal) { return hal.getPenMode(); },
+                 [](ITouchscreen& hal, bool enable, int32_t type) {
+                     return hal.setPenMode(enable, type);
+                 }),
          {"0,0", nullptr, nullptr}},
         {FeatureId::kEdgeGridZone,
          "edge-grid-zone",
@@ -140,8 +152,14 @@ constexpr FeatureRow kFeatureRows[] = {
          FeatureKind::kText,
          0,
          kZoneReadLimit,
-         textMethods("getEdgeGridZone", "setEdgeGridZone", &ITouchscreen::getEdgeGridZone,
-                     &ITouchscreen::setEdgeGridZone),
+         textMethods(
+                 "getEdgeGridZone", "setEdgeGridZone",
+                 [](ITouchscreen& hal, ITouchscreen::getEdgeGridZone_cb cb) {
+                     return hal.getEdgeGridZone(cb);
+                 },
+                 [](ITouchscreen& hal, const hidl_string& zone) {
+                     return hal.setEdgeGridZone(zone);
+                 }),
          {"", nullptr, nullptr}},
 };
 

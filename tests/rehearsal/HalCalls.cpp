@@ -36,7 +36,7 @@ bool switchSetter(const FeatureRow& row, const std::string& write, SetterCall* c
     bool on = write == "1\n";
     auto set = row.methods.setSwitch;
     *call = {std::string(row.methods.setterName) + "(" + (on ? "true" : "false") + ")",
-             [set, on](ITouchscreen& hal) { return bool((hal.*set)(on)); }};
+             [set, on](ITouchscreen& hal) { return bool(set(hal, on)); }};
     return true;
 }
 
@@ -45,7 +45,7 @@ bool stateSetter(const FeatureRow& row, const std::string& write, SetterCall* ca
     if (!intWrite(write, &value)) return false;
     auto set = row.methods.setState;
     *call = {std::string(row.methods.setterName) + "(" + std::to_string(value) + ")",
-             [set, value](ITouchscreen& hal) { return bool((hal.*set)(value)); }};
+             [set, value](ITouchscreen& hal) { return bool(set(hal, value)); }};
     return true;
 }
 
@@ -63,9 +63,7 @@ bool penSetter(const FeatureRow& row, const std::string& write, SetterCall* call
         int32_t type = command.type;
         *call = {std::string(row.methods.setterName) + "(" + (enabled ? "true" : "false") + ", " +
                          std::to_string(type) + ")",
-                 [set, enabled, type](ITouchscreen& hal) {
-                     return bool((hal.*set)(enabled, type));
-                 }};
+                 [set, enabled, type](ITouchscreen& hal) { return bool(set(hal, enabled, type)); }};
         return true;
     }
     return false;
@@ -78,7 +76,7 @@ bool textSetter(const FeatureRow& row, const std::string& write, SetterCall* cal
             write.size() > 16 ? quotedText(write.substr(0, 16)) + "..." : quotedText(write);
     auto set = row.methods.setText;
     *call = {std::string(row.methods.setterName) + "(" + shown + ")",
-             [set, write](ITouchscreen& hal) { return bool((hal.*set)(hidl_string(write))); }};
+             [set, write](ITouchscreen& hal) { return bool(set(hal, hidl_string(write))); }};
     return true;
 }
 
@@ -87,9 +85,9 @@ int32_t code(const ::android::hardware::Return<int32_t>& result) {
 }
 
 std::string getterOf(const FeatureRow& row, ITouchscreen& hal) {
-    if (row.kind != FeatureKind::kText) return std::to_string(code((hal.*row.methods.getState)()));
+    if (row.kind != FeatureKind::kText) return std::to_string(code(row.methods.getState(hal)));
     std::string zone;
-    (hal.*row.methods.getText)([&](const hidl_string& text) { zone = text.c_str(); });
+    row.methods.getText(hal, [&](const hidl_string& text) { zone = text.c_str(); });
     return zone;
 }
 

@@ -57,7 +57,7 @@ T valueOf(const Return<T>& result, T failed) {
 int32_t readCode(ITouchscreen& hal, Feature feature) {
     const auto getState = featureRow(feature).methods.getState;
     if (getState == nullptr) return kCodeUnreadable;
-    return valueOf((hal.*getState)(), kCodeUnreadable);
+    return valueOf(getState(hal), kCodeUnreadable);
 }
 
 // Whether the getter's codes 1 and 0 mean on and off.
@@ -145,13 +145,13 @@ bool applySetting(ITouchscreen& hal, const Setting& setting) {
     const FeatureRow& row = featureRow(setting.feature);
     switch (row.kind) {
         case FeatureKind::kOnOffText:
-            return valueOf((hal.*row.methods.setSwitch)(setting.enable), false);
+            return valueOf(row.methods.setSwitch(hal, setting.enable), false);
         case FeatureKind::kStates:
-            return valueOf((hal.*row.methods.setState)(setting.number), false);
+            return valueOf(row.methods.setState(hal, setting.number), false);
         case FeatureKind::kPen:
-            return valueOf((hal.*row.methods.setPen)(setting.enable, setting.number), false);
+            return valueOf(row.methods.setPen(hal, setting.enable, setting.number), false);
         case FeatureKind::kText:
-            return valueOf((hal.*row.methods.setText)(setting.text), false);
+            return valueOf(row.methods.setText(hal, setting.text), false);
     }
     return false;
 }
@@ -180,7 +180,7 @@ Reading readFeature(ITouchscreen& hal, Feature feature) {
     // The failure text is also a zone a driver may hold: whether the read
     // failed is what the HAL logged, an error line, not what it handed back.
     bool called = false;
-    Return<void> result = (hal.*featureRow(feature).methods.getText)([&](const hidl_string& text) {
+    Return<void> result = featureRow(feature).methods.getText(hal, [&](const hidl_string& text) {
         reading.text = std::string(text.c_str(), text.size());
         called = true;
     });
