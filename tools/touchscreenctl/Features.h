@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
-
 #include <cstdint>
 #include <string>
 
@@ -9,7 +7,8 @@
 
 namespace touchscreenctl {
 
-using ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen;
+// The feature table's interface: the version whose methods are every row's.
+using ::vendor::orvane::hardware::touchscreen::features::ITouchscreen;
 
 // The library's feature table's rows, in its order.
 using Feature = ::vendor::orvane::hardware::touchscreen::features::FeatureId;
