@@ -1,12 +1,13 @@
 #pragma once
 
-#include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
-using ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen;
+#include "FeatureTable.h"
+
+// The feature table's interface, whose methods are every row's.
+using ::vendor::orvane::hardware::touchscreen::features::ITouchscreen;
 
 // The driver's nodes as the HAL's methods reach them.
 struct NodeMethods {
