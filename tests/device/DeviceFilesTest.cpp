@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -179,17 +180,22 @@ TEST(DeviceFilesTest, AgreeWithTheCode) {
     }
 }
 
-// What a file that cannot include the feature table must say of each row.
+// What a file that cannot include the feature table must say of each row. A
+// folder stands for the files in it that end in |suffix|, read as one: every
+// version's .hal, every VTS test.
 struct RowMention {
     std::string file;  // relative to the source root
     std::function<std::string(const features::FeatureRow& row)> needle;
+    std::string suffix = "";
 };
 
 std::vector<RowMention> rowMentions() {
     auto node = [](const features::FeatureRow& row) { return std::string(features::nodeName(row)); };
     return {
-            {kHal, [](const auto& row) { return std::string(row.methods.getterName) + "("; }},
-            {kHal, [](const auto& row) { return std::string(row.methods.setterName) + "("; }},
+            {"interface", [](const auto& row) { return std::string(row.methods.getterName) + "("; },
+             "/ITouchscreen.hal"},
+            {"interface", [](const auto& row) { return std::string(row.methods.setterName) + "("; },
+             "/ITouchscreen.hal"},
             {kRc, [&](const auto& row) { return "chown system system /proc/" + node(row) + "\n"; }},
             {kRc, [&](const auto& row) { return "chmod 0660 /proc/" + node(row) + "\n"; }},
             {"sepolicy/vendor/genfs_contexts",
@@ -199,16 +205,35 @@ std::vector<RowMention> rowMentions() {
             // A row of the table's own, at the start of a line.
             {"tests/rehearsal/node-cases.txt",
              [&](const auto& row) { return "\n" + node(row) + " "; }},
-            {"vts/functional/VtsHalTouchscreenV1_0TargetTest.cpp",
-             [](const auto& row) { return "hal." + std::string(row.methods.getterName) + "("; }},
-            {"vts/functional/VtsHalTouchscreenV1_0TargetTest.cpp",
-             [](const auto& row) { return "hal." + std::string(row.methods.setterName) + "("; }},
+            {"vts/functional",
+             [](const auto& row) { return "hal." + std::string(row.methods.getterName) + "("; },
+             ".cpp"},
+            {"vts/functional",
+             [](const auto& row) { return "hal." + std::string(row.methods.setterName) + "("; },
+             ".cpp"},
     };
 }
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file, or the files under the folder that end in |suffix|, one after
+// the other.
+std::string mentionText(const RowMention& mention) {
+    const std::string path = kSource + "/" + mention.file;
+    if (mention.suffix.empty()) return fileText(path);
+    std::string text;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
+        const std::string name = entry.path().string();
+        if (name.size() >= mention.suffix.size() &&
+            name.compare(name.size() - mention.suffix.size(), mention.suffix.size(),
+                         mention.suffix) == 0) {
+            text += fileText(name);
+        }
+    }
+    return text;
 }
 
 // |text| in double quotes, its line ends shown as \\n.
@@ -234,7 +259,7 @@ std::string missingRows(const RowMention& mention, const std::string& text) {
 // table: a sixth row fails here until each of them has its node or methods.
 TEST(DeviceFilesTest, FilesOutsideTheBuildNameEveryFeature) {
     for (const RowMention& mention : rowMentions()) {
-        const std::string text = fileText(kSource + "/" + mention.file);
+        const std::string text = mentionText(mention);
         ASSERT_FALSE(text.empty()) << mention.file << ": cannot be read";
         EXPECT_EQ(missingRows(mention, text), "");
     }
@@ -242,10 +267,12 @@ TEST(DeviceFilesTest, FilesOutsideTheBuildNameEveryFeature) {
 
 // The check itself: a file without one row's node is named, with the node.
 TEST(DeviceFilesTest, AFileWithoutANodeIsNamedWithTheNode) {
-    const RowMention rc = {kRc, [](const features::FeatureRow& row) {
+    const RowMention rc = {kRc,
+                           [](const features::FeatureRow& row) {
                                return "chown system system /proc/" +
                                       std::string(features::nodeName(row)) + "\n";
-                           }};
+                           },
+                           ""};
     std::string text = fileText(kSource + "/" + kRc);
     const std::string line = "    chown system system /proc/panel_direction\n";
     ASSERT_NE(text.find(line), std::string::npos);
