@@ -206,11 +206,9 @@ std::vector<RowMention> rowMentions() {
             {"tests/rehearsal/node-cases.txt",
              [&](const auto& row) { return "\n" + node(row) + " "; }},
             {"vts/functional",
-             [](const auto& row) { return "hal." + std::string(row.methods.getterName) + "("; },
-             ".cpp"},
+             [](const auto& row) { return std::string(row.methods.getterName) + "("; }, ".cpp"},
             {"vts/functional",
-             [](const auto& row) { return "hal." + std::string(row.methods.setterName) + "("; },
-             ".cpp"},
+             [](const auto& row) { return std::string(row.methods.setterName) + "("; }, ".cpp"},
     };
 }
 
