@@ -2,6 +2,7 @@
 
 #include <hidl/HidlSupport.h>
 #include <hidl/Status.h>
+#include <utils/StrongPointer.h>
 #include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
 
 #include <cstddef>
@@ -20,6 +21,16 @@ namespace vendor::orvane::hardware::touchscreen::features {
 using ::android::hardware::hidl_string;
 using ::android::hardware::Return;
 using ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen;
+
+// What the library's factory, HIDL_FETCH_ITouchscreen, makes: the
+// interface's first version, whatever later one the object implements.
+using FactoryInterface = ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen;
+
+// The factory's object as the table's interface; null when it does not
+// implement that version.
+inline ::android::sp<ITouchscreen> asTableInterface(FactoryInterface* made) {
+    return made;
+}
 
 // A row's index in kFeatureRows; touchscreenctl's Feature.
 enum class FeatureId { kDoubleGesture, kBigPalm, kEdgeInhibition, kPen, kEdgeGridZone };
