@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +28,22 @@ const std::string kSource = SOURCE_DIR;
 const std::string kRc = "service/vendor.orvane.hardware.touchscreen@1.0-service.rc";
 const std::string kManifest = "service/vendor.orvane.hardware.touchscreen@1.0-service.xml";
 const std::string kMatrix = "service/framework_compatibility_matrix.xml";
-const std::string kHal = "interface/1.0/ITouchscreen.hal";
+
+// The interface's versions, oldest first: the folders under interface/ that
+// hold an ITouchscreen.hal.
+Values halVersions() {
+    Values versions;
+    for (const auto& entry : std::filesystem::directory_iterator(kSource + "/interface")) {
+        if (std::filesystem::exists(entry.path() / "ITouchscreen.hal")) {
+            versions.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(versions.begin(), versions.end());
+    return versions;
+}
+
+// The newest version's .hal, whose interface the service serves.
+const std::string kHal = "interface/" + halVersions().back() + "/ITouchscreen.hal";
 // Where Android.bp installs the service (checked against Soong by the
 // Android.bp test), and the instance it registers: the loader's default.
 const std::string kServicePath = std::string("/vendor/bin/hw/") + SERVICE_FILE_NAME;
@@ -57,6 +73,23 @@ HalName halName(const std::string& fqName) {
     return {fqName.substr(0, at), fqName.substr(at + 1, colons - at - 1), fqName.substr(colons + 2)};
 }
 
+// An init "interface" line for every version, as hwservicemanager may ask
+// init for any of them.
+Values startedFor(const HalName& hal) {
+    Values lines;
+    for (const std::string& version : halVersions()) {
+        lines.push_back(hal.package + "@" + version + "::" + hal.interface + " " + kInstance);
+    }
+    return lines;
+}
+
+// "1.0", or "1.0-1" once there is a 1.1.
+std::string versionRange() {
+    const Values versions = halVersions();
+    if (versions.size() == 1) return versions.front();
+    return versions.front() + "-" + versions.back().substr(versions.back().find('.') + 1);
+}
+
 struct Agreement {
     std::string what;
     std::string file;  // relative to the source root
@@ -82,10 +115,7 @@ std::vector<Agreement> agreements(const HalName& hal) {
             {"program the init script starts", kRc, rcServicePaths, {kServicePath}},
             // hwservicemanager asks init to start the service when a client
             // looks for the instance before it is registered.
-            {"interface the service is started for",
-             kRc,
-             rcServiceInterfaces,
-             {hal.package + "@" + hal.version + "::" + hal.interface + " " + kInstance}},
+            {"interface the service is started for", kRc, rcServiceInterfaces, startedFor(hal)},
             {"class the service starts with",
              kRc,
              [](const std::string& path) { return rcOptionValues(path, "class"); },
@@ -145,7 +175,9 @@ std::vector<Agreement> agreements(const HalName& hal) {
     for (const auto& [file, root] : fragments) {
         table.push_back({"well-formed XML", file, xmlWellFormed, {"well-formed"}});
         table.push_back({"HAL package", file, xml(root + "/hal/name/text()"), {hal.package}});
-        table.push_back({"HAL version", file, xml(root + "/hal/version/text()"), {hal.version}});
+        // The matrix takes every minor version from the first on.
+        const std::string version = file == kMatrix ? versionRange() : hal.version;
+        table.push_back({"HAL version", file, xml(root + "/hal/version/text()"), {version}});
         table.push_back(
                 {"HAL interface", file, xml(root + "/hal/interface/name/text()"), {hal.interface}});
         table.push_back(
