@@ -61,7 +61,7 @@ struct FeatureMethods {
     Return<bool> (*setState)(ITouchscreen& hal, int32_t state);            // kStates
     Return<bool> (*setPen)(ITouchscreen& hal, bool enable, int32_t type);  // kPen
     Return<bool> (*setText)(ITouchscreen& hal, const hidl_string& text);   // kText
-    Return<void> (*getText)(ITouchscreen& hal, ITouchscreen::getEdgeGridZone_cb cb);  // kText
+    Return<void> (*getText)(ITouchscreen& hal, const ITouchscreen::getEdgeGridZone_cb& cb);  // kText
 };
 
 constexpr FeatureMethods switchMethods(const char* getterName, const char* setterName,
@@ -84,7 +84,7 @@ constexpr FeatureMethods penMethods(const char* getterName, const char* setterNa
 
 constexpr FeatureMethods textMethods(const char* getterName, const char* setterName,
                                      Return<void> (*get)(ITouchscreen&,
-                                                         ITouchscreen::getEdgeGridZone_cb),
+                                                         const ITouchscreen::getEdgeGridZone_cb&),
                                      Return<bool> (*set)(ITouchscreen&, const hidl_string&)) {
     return {getterName, setterName, nullptr, nullptr, nullptr, nullptr, set, get};
 }
@@ -165,7 +165,7 @@ constexpr FeatureRow kFeatureRows[] = {
          kZoneReadLimit,
          textMethods(
                  "getEdgeGridZone", "setEdgeGridZone",
-                 [](ITouchscreen& hal, ITouchscreen::getEdgeGridZone_cb cb) {
+                 [](ITouchscreen& hal, const ITouchscreen::getEdgeGridZone_cb& cb) {
                      return hal.getEdgeGridZone(cb);
                  },
                  [](ITouchscreen& hal, const hidl_string& zone) {
@@ -184,12 +184,12 @@ constexpr bool rowsInIdOrder() {
 }
 static_assert(rowsInIdOrder(), "each row sits at its FeatureId");
 
-constexpr const FeatureRow& featureRow(FeatureId id) {
+constexpr const FeatureRow& featureRow(FeatureId id) noexcept {
     return kFeatureRows[static_cast<size_t>(id)];
 }
 
 // The node's file name, e.g. "game_mode" for "proc/game_mode".
-constexpr const char* nodeName(const FeatureRow& row) {
+constexpr const char* nodeName(const FeatureRow& row) noexcept {
     const char* name = row.node;
     for (const char* c = row.node; *c != '\0'; ++c) {
         if (*c == '/') name = c + 1;

@@ -165,7 +165,7 @@ const CommandInfo* findCommand(const std::string& name) {
 
 bool parseFeature(const std::string& name, Feature* feature, std::string* error) {
     if (featureByName(name, feature)) return true;
-    *error = "unknown feature '" + name + "'; features: " + kFeatureList;
+    *error = "unknown feature '" + name + "'; features: " + featureList();
     return false;
 }
 
@@ -266,7 +266,7 @@ bool parseCommand(const std::vector<std::string>& args, Options* options, std::s
     if (named && !parseFeature(words[1], &options->feature, error)) return false;
     if (words.size() < info->words) {
         if (words.size() == 1) {
-            *error = "'" + command + "' needs a FEATURE; features: " + kFeatureList;
+            *error = "'" + command + "' needs a FEATURE; features: " + featureList();
         } else {
             *error = "'set " + words[1] + "' needs a VALUE: " + valueSyntax(options->feature);
         }

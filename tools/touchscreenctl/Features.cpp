@@ -65,16 +65,18 @@ bool twoState(FeatureKind kind) {
     return kind == FeatureKind::kOnOffText || kind == FeatureKind::kPen;
 }
 
-std::string featureList() {
-    std::string list;
-    for (const FeatureRow& row : kFeatureRows)
-        list += (list.empty() ? "" : ", ") + std::string(row.name);
-    return list;
-}
-
 }  // namespace
 
-const std::string kFeatureList = featureList();
+const std::string& featureList() {
+    static const std::string kList = [] {
+        std::string list;
+        for (const FeatureRow& row : kFeatureRows) {
+            list += (list.empty() ? "" : ", ") + std::string(row.name);
+        }
+        return list;
+    }();
+    return kList;
+}
 
 const char* featureName(Feature feature) {
     return featureRow(feature).name;

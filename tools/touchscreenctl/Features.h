@@ -20,7 +20,7 @@ constexpr int32_t kCodeUnrecognised = -1;
 constexpr int32_t kCodeUnreadable = -2;
 
 // "double-gesture, big-palm, edge-inhibition, pen, edge-grid-zone".
-extern const std::string kFeatureList;
+const std::string& featureList();
 
 const char* featureName(Feature feature);
 bool featureByName(const std::string& name, Feature* feature);
