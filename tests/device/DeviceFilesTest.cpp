@@ -90,6 +90,16 @@ std::string versionRange() {
     return versions.front() + "-" + versions.back().substr(versions.back().find('.') + 1);
 }
 
+// The folders in a folder.
+Values subfolders(const std::string& dir) {
+    Values names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.is_directory()) names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 struct Agreement {
     std::string what;
     std::string file;  // relative to the source root
@@ -127,7 +137,7 @@ std::vector<Agreement> agreements(const HalName& hal) {
              },
              {kServicePath}},
             {"hwservice labelled hal_touchscreen_hwservice",
-             "sepolicy/private/hwservice_contexts",
+             "sepolicy/vendor/hwservice_contexts",
              [](const std::string& path) {
                  return hwserviceNames(path, "hal_touchscreen_hwservice");
              },
@@ -135,29 +145,27 @@ std::vector<Agreement> agreements(const HalName& hal) {
             // As every platform HAL's: a process finds it only where its own
             // policy grants that (hal_client_domain).
             {"attributes of hal_touchscreen_hwservice",
-             "sepolicy/public/hwservice.te",
+             "sepolicy/vendor/hwservice.te",
              [](const std::string& path) {
                  return typeAttributes(path, "hal_touchscreen_hwservice");
              },
              {"hwservice_manager_type", "protected_hwservice"}},
     };
-    // Each name where the split build reads it: what a platform-side caller
-    // names is public; the server, its program and the nodes are the vendor's.
+    // The whole policy is the vendor's, the one folder of
+    // BOARD_VENDOR_SEPOLICY_DIRS: a generic system image replaces system and
+    // system_ext, and with them whatever the HAL would declare or label there.
+    table.push_back({"policy folders", "sepolicy", subfolders, {"vendor"}});
     const std::vector<std::pair<std::string, Values>> declarations = {
-            {"sepolicy/public",
-             {"hal_touchscreen", "hal_touchscreen_client", "hal_touchscreen_hwservice",
-              "hal_touchscreen_server"}},
-            {"sepolicy/private", {}},
             {"sepolicy/vendor",
-             {"hal_touchscreen_default", "hal_touchscreen_default_exec", "proc_touchscreen"}},
+             {"hal_touchscreen", "hal_touchscreen_client", "hal_touchscreen_default",
+              "hal_touchscreen_default_exec", "hal_touchscreen_hwservice", "hal_touchscreen_server",
+              "proc_touchscreen"}},
     };
-    // The build reads contexts files from the private and vendor folders only
-    // (genfs_contexts is policy source, compiled with the folder that holds
-    // it); the hwservice's label goes with its type, on the platform side.
+    // hwservice_contexts becomes vendor_hwservice_contexts, which
+    // hwservicemanager reads beside the platform's (genfs_contexts is policy
+    // source, compiled with the folder that holds it).
     const std::vector<std::pair<std::string, Values>> contexts = {
-            {"sepolicy/public", {}},
-            {"sepolicy/private", {"hwservice_contexts"}},
-            {"sepolicy/vendor", {"file_contexts", "genfs_contexts"}},
+            {"sepolicy/vendor", {"file_contexts", "genfs_contexts", "hwservice_contexts"}},
     };
     for (const auto& [folder, names] : declarations) {
         table.push_back({"names its .te files declare", folder, teDeclarations, names});

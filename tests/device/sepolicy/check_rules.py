@@ -1,23 +1,28 @@
 """The compiled policy's rules and labels, read with setools:
-    check_rules.py MERGED WHOLE SEPOLICY_DIR
-MERGED is the policy as secilc merges it on the device (its rules); WHOLE the
-same policy as checkpolicy builds it, whose types keep their attributes (for
-the types of the labels). Prints "ok: ..." or "FAIL: ..." for each check."""
+    check_rules.py WHOLE SEPOLICY_DIR PLATFORM_DIR INTERFACE DEVICE GSI
+DEVICE and GSI are the policy as init merges it (versioned, by secilc) on the
+device it was built for and under a generic system image: their rules, and
+the label each gives INTERFACE from the hwservice_contexts files it reads.
+WHOLE is the policy as checkpolicy builds it, whose types keep their
+attributes (for the types of the labels). Prints "ok: ..." or "FAIL: ..."
+for each check, those of the GSI set after "gsi: "."""
 
 import re
 import sys
 
 import setools
 
-# What the callers and the server may do, and what nobody may.
+# What the callers and the server may do, and what nobody may. LABEL is the
+# type the set's hwservice_contexts give the interface.
+LABEL = "hal_touchscreen_hwservice"
 RULES = [
     # A framework caller and a vendor caller find the service and call it.
-    (True, "system_app", "hal_touchscreen_hwservice", "hwservice_manager", "find"),
+    (True, "system_app", LABEL, "hwservice_manager", "find"),
     (True, "system_app", "hal_touchscreen_default", "binder", "call"),
-    (True, "vendor_touch_client", "hal_touchscreen_hwservice", "hwservice_manager", "find"),
+    (True, "vendor_touch_client", LABEL, "hwservice_manager", "find"),
     (True, "vendor_touch_client", "hal_touchscreen_default", "binder", "call"),
     # The server registers, reaches the nodes, and is started by init.
-    (True, "hal_touchscreen_default", "hal_touchscreen_hwservice", "hwservice_manager", "add"),
+    (True, "hal_touchscreen_default", LABEL, "hwservice_manager", "add"),
     (True, "hal_touchscreen_default", "proc_touchscreen", "file", "read"),
     (True, "hal_touchscreen_default", "proc_touchscreen", "file", "write"),
     (True, "init", "hal_touchscreen_default", "process", "transition"),
@@ -26,9 +31,9 @@ RULES = [
     (False, "hal_touchscreen_default", "system_app", "binder", "call"),
     (False, "hal_touchscreen_default", "vendor_touch_client", "binder", "call"),
     # Only clients find it; callers reach the nodes through the service alone.
-    (False, "system_server", "hal_touchscreen_hwservice", "hwservice_manager", "find"),
-    (False, "untrusted_app", "hal_touchscreen_hwservice", "hwservice_manager", "find"),
-    (False, "system_app", "hal_touchscreen_hwservice", "hwservice_manager", "add"),
+    (False, "system_server", LABEL, "hwservice_manager", "find"),
+    (False, "untrusted_app", LABEL, "hwservice_manager", "find"),
+    (False, "system_app", LABEL, "hwservice_manager", "add"),
     (False, "system_app", "proc_touchscreen", "file", "read"),
 ]
 
@@ -36,6 +41,7 @@ RULES = [
 LABEL_ATTRIBUTES = [
     ("vendor/file_contexts", ["file_type", "vendor_file_type"]),
     ("private/hwservice_contexts", ["hwservice_manager_type"]),
+    ("vendor/hwservice_contexts", ["hwservice_manager_type"]),
     ("vendor/genfs_contexts", ["fs_type", "proc_type"]),
 ]
 
@@ -49,9 +55,77 @@ def report(good, text):
 
 
 def allowed(policy, source, target, tclass, perm):
-    query = setools.TERuleQuery(policy, ruletype=["allow"], source=source, target=target,
-                                tclass=[tclass], perms={perm})
+    try:
+        query = setools.TERuleQuery(policy, ruletype=["allow"], source=source, target=target,
+                                    tclass=[tclass], perms={perm})
+    except setools.exception.InvalidType:
+        return False  # a type this policy does not hold
     return any(True for _ in query.results())
+
+
+# Where each set's hwservicemanager reads hwservice_contexts, in its order:
+# the platform's, system_ext's (from its private folder), the vendor's. A GSI
+# brings its own system_ext, without the device's.
+CONTEXTS = {
+    "device": ["platform", "private", "vendor"],
+    "gsi": ["platform", "vendor"],
+}
+
+
+def hwservice_label(folders, interface):
+    """The context libselinux gives the interface from the files, as
+    hwservicemanager looks it up: the line of its name, else the "*" line;
+    and the file it comes from. Two different contexts for one name fail."""
+    found = {}
+    for folder, path in folders:
+        try:
+            with open(path) as f:
+                lines = f.read().splitlines()
+        except FileNotFoundError:
+            continue
+        for line in lines:
+            fields = line.split()
+            if len(fields) == 2 and not fields[0].startswith("#"):
+                found.setdefault(fields[0], []).append((fields[1], f"{folder}/hwservice_contexts"))
+    for name in (interface, "*"):
+        specs = found.get(name, [])
+        if len({context for context, _ in specs}) > 1:
+            return None, "more than one context: " + ", ".join(f"{c} ({f})" for c, f in specs)
+        if specs:
+            return specs[0]
+    return None, "no line for it, nor \"*\""
+
+
+def check_set(name, policy, folders, sepolicy, interface):
+    prefix = "" if name == "device" else name + ": "
+
+    context, source = hwservice_label(folders, interface)
+    match = re.fullmatch(r"u:object_r:([a-z0-9_]+):s0", context or "")
+    label = match.group(1) if match else None
+    # On the device any of its files may give the label; under a GSI only the
+    # vendor's can, as it is the only one of the device's that is left.
+    good = label == LABEL and (name == "device" or source == "vendor/hwservice_contexts")
+    report(good, f"{prefix}{interface} labelled {context or 'nothing'} by {source}" +
+           ("" if good else f", not {LABEL} by vendor/hwservice_contexts"))
+
+    for expected, source, target, tclass, perm in RULES:
+        target = label or "no label" if target == LABEL else target
+        rule = f"{source} {target}:{tclass} {perm}"
+        found = allowed(policy, source, target, tclass, perm)
+        report(found == expected, prefix + ("allowed: " if found else "denied: ") + rule)
+
+    transitions = setools.TERuleQuery(policy, ruletype=["type_transition"], source="init",
+                                      target="hal_touchscreen_default_exec", tclass=["process"])
+    defaults = sorted(str(rule.default) for rule in transitions.results())
+    report(defaults == ["hal_touchscreen_default"],
+           f"{prefix}init runs the service's program in {', '.join(defaults) or 'no domain'}")
+
+    permissive = sorted(str(t) for t in policy.types() if t.ispermissive)
+    report(not permissive, f"{prefix}permissive domains: {', '.join(permissive) or 'none'}")
+
+    compiled = {" ".join(str(genfs).split()) for genfs in policy.genfscons()}
+    for line in genfs_lines(f"{sepolicy}/vendor/genfs_contexts"):
+        report(line in compiled, f"{prefix}in the compiled policy: {line}")
 
 
 def label_types(path):
@@ -70,30 +144,19 @@ def genfs_lines(path):
                 if line.strip() and not line.lstrip().startswith("#")]
 
 
-def main(merged_path, whole_path, sepolicy):
-    merged = setools.SELinuxPolicy(merged_path)
+def main(whole_path, sepolicy, platform, interface, device_path, gsi_path):
     whole = setools.SELinuxPolicy(whole_path)
-
-    for expected, source, target, tclass, perm in RULES:
-        rule = f"{source} {target}:{tclass} {perm}"
-        found = allowed(merged, source, target, tclass, perm)
-        report(found == expected, ("allowed: " if found else "denied: ") + rule)
-
-    transitions = setools.TERuleQuery(merged, ruletype=["type_transition"], source="init",
-                                      target="hal_touchscreen_default_exec", tclass=["process"])
-    defaults = sorted(str(rule.default) for rule in transitions.results())
-    report(defaults == ["hal_touchscreen_default"],
-           f"init runs the service's program in {', '.join(defaults) or 'no domain'}")
-
-    permissive = sorted(str(t) for t in merged.types() if t.ispermissive)
-    report(not permissive, f"permissive domains: {', '.join(permissive) or 'none'}")
-
-    compiled = {" ".join(str(genfs).split()) for genfs in merged.genfscons()}
-    for line in genfs_lines(f"{sepolicy}/vendor/genfs_contexts"):
-        report(line in compiled, f"in the compiled policy: {line}")
+    for name, path in (("device", device_path), ("gsi", gsi_path)):
+        folders = [(folder, f"{platform if folder == 'platform' else sepolicy + '/' + folder}"
+                    "/hwservice_contexts") for folder in CONTEXTS[name]]
+        check_set(name, setools.SELinuxPolicy(path), folders, sepolicy, interface)
 
     for file, attributes in LABEL_ATTRIBUTES:
-        for name in label_types(f"{sepolicy}/{file}"):
+        try:
+            names = label_types(f"{sepolicy}/{file}")
+        except FileNotFoundError:
+            continue
+        for name in names:
             try:
                 have = {str(a) for a in whole.lookup_type(name).attributes()}
             except setools.exception.InvalidType:
@@ -106,6 +169,6 @@ def main(merged_path, whole_path, sepolicy):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
-        sys.exit(f"usage: {sys.argv[0]} MERGED WHOLE SEPOLICY_DIR")
+    if len(sys.argv) != 7:
+        sys.exit(f"usage: {sys.argv[0]} WHOLE SEPOLICY_DIR PLATFORM_DIR INTERFACE DEVICE GSI")
     sys.exit(main(*sys.argv[1:]))
