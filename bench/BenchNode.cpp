@@ -15,6 +15,7 @@
 #include "NodePaths.h"
 
 using namespace ::vendor::orvane::hardware::touchscreen::V1_0::implementation;
+namespace features = ::vendor::orvane::hardware::touchscreen::features;
 
 namespace benchnode {
 
@@ -115,7 +116,7 @@ const std::string& mountPoint() {
 
 void use(Kind kind) {
     const char* node = path(kind, false, 0);
-    GESTURE_PATH = BIGPALM_PATH = EDGE_INHIBITION_PATH = PENMODE_PATH = EDGE_GRIDZONE_PATH = node;
+    for (const features::FeatureRow& row : features::kFeatureRows) *pathVariable(row.id) = node;
     if (kind == Kind::kProcfs) {
         putRestingText(kSharedComm, 0);
         return;

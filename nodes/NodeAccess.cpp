@@ -13,7 +13,7 @@ namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 namespace {
 
-constexpr size_t kIntTextSize = 20;
+constexpr size_t kIntTextSize = kReadIntLimit;
 
 constexpr NodeWriteLines kWriteIntLines = {
         "write_int failed to open %s, errno = %d\n",

@@ -18,7 +18,10 @@ using ::android::hardware::Return;
 // Writes |value| as "%d\n".
 __attribute__((visibility("default"))) Return<int32_t> writeInt(const char* path, int32_t value);
 
-// Reads the leading decimal number of the node's first 20 bytes. A number
+// How much of a node readInt reads.
+constexpr int32_t kReadIntLimit = 20;
+
+// Reads the leading decimal number of the node's first kReadIntLimit bytes. A number
 // beyond the 32-bit range saturates, so it can never wrap into a valid state.
 __attribute__((visibility("default"))) Return<int32_t> readInt(const char* path);
 

@@ -2,10 +2,13 @@
 
 namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
-const char* GESTURE_PATH = "proc/gesture_control";
-const char* BIGPALM_PATH = "proc/game_mode";
-const char* EDGE_INHIBITION_PATH = "proc/panel_direction";
-const char* PENMODE_PATH = "proc/support_pen";
-const char* EDGE_GRIDZONE_PATH = "proc/edge_grid_zone";
+using features::FeatureId;
+using features::featureRow;
+
+const char* GESTURE_PATH = featureRow(FeatureId::kDoubleGesture).node;
+const char* BIGPALM_PATH = featureRow(FeatureId::kBigPalm).node;
+const char* EDGE_INHIBITION_PATH = featureRow(FeatureId::kEdgeInhibition).node;
+const char* PENMODE_PATH = featureRow(FeatureId::kPen).node;
+const char* EDGE_GRIDZONE_PATH = featureRow(FeatureId::kEdgeGridZone).node;
 
 }  // namespace vendor::orvane::hardware::touchscreen::V1_0::implementation

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FeatureTable.h"
+
 namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 // Relative on purpose: the host's working directory decides what they name
@@ -11,5 +13,23 @@ extern __attribute__((visibility("default"))) const char* BIGPALM_PATH;
 extern __attribute__((visibility("default"))) const char* EDGE_INHIBITION_PATH;
 extern __attribute__((visibility("default"))) const char* PENMODE_PATH;
 extern __attribute__((visibility("default"))) const char* EDGE_GRIDZONE_PATH;
+
+// The path variable of a feature's row, for what repoints or reads them all.
+// A row without its case here does not build.
+inline const char** pathVariable(features::FeatureId id) {
+    switch (id) {
+        case features::FeatureId::kDoubleGesture:
+            return &GESTURE_PATH;
+        case features::FeatureId::kBigPalm:
+            return &BIGPALM_PATH;
+        case features::FeatureId::kEdgeInhibition:
+            return &EDGE_INHIBITION_PATH;
+        case features::FeatureId::kPen:
+            return &PENMODE_PATH;
+        case features::FeatureId::kEdgeGridZone:
+            return &EDGE_GRIDZONE_PATH;
+    }
+    return nullptr;
+}
 
 }  // namespace vendor::orvane::hardware::touchscreen::V1_0::implementation

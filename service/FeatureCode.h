@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "FeatureTable.h"
+
 namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 // What every getter reports besides a recognised state (0 and up).
@@ -10,10 +12,11 @@ constexpr int32_t kCodeUnrecognised = -1;
 constexpr int32_t kCodeUnreadable = -2;
 
 // The highest state of each integer feature; the driver refuses the rest.
-constexpr int32_t kBigPalmHighest = 2;
-constexpr int32_t kEdgeInhibitionHighest = 3;
+constexpr int32_t kBigPalmHighest = features::featureRow(features::FeatureId::kBigPalm).highest;
+constexpr int32_t kEdgeInhibitionHighest =
+        features::featureRow(features::FeatureId::kEdgeInhibition).highest;
 // getPenMode reports whether the pen is enabled, not which pen.
-constexpr int32_t kPenHighest = 1;
+constexpr int32_t kPenHighest = features::featureRow(features::FeatureId::kPen).highest;
 
 // What getEdgeGridZone hands back when its read fails.
 constexpr char kGridZoneFailure[] = "fail to getEdgeGridZone";

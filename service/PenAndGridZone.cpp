@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "FeatureCode.h"
+#include "FeatureTable.h"
 #include "NodeAccess.h"
 #include "NodePaths.h"
 #include "Touchscreen.h"
@@ -33,7 +34,8 @@ constexpr PenCommand kPenCommands[] = {
 
 constexpr int32_t kPenTypeC = 1;
 constexpr size_t kPenCommandLength = 3;
-constexpr int32_t kGridZoneLimit = 64;
+constexpr int32_t kGridZoneLimit =
+        features::featureRow(features::FeatureId::kEdgeGridZone).readLimit;
 
 const PenCommand& penCommand(bool enable, int32_t type) {
     if (!enable) return kPenCommands[kPenDisabled];

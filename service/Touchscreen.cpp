@@ -1,6 +1,7 @@
 #include "Touchscreen.h"
 
 #include "FeatureCode.h"
+#include "FeatureTable.h"
 #include "NodeAccess.h"
 #include "NodePaths.h"
 
@@ -8,7 +9,10 @@ namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 namespace {
 
-constexpr int32_t kGestureTextSize = 20;
+using features::FeatureId;
+using features::featureRow;
+
+constexpr int32_t kGestureTextSize = featureRow(FeatureId::kDoubleGesture).readLimit;
 
 }  // namespace
 

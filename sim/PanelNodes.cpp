@@ -7,9 +7,11 @@ namespace touchpanel {
 
 namespace {
 
-constexpr const char* kNames[kNodeCount] = {
-        "gesture_control", "game_mode", "panel_direction", "support_pen", "edge_grid_zone",
-};
+namespace features = ::vendor::orvane::hardware::touchscreen::features;
+
+const features::FeatureRow& rowOf(Node node) {
+    return features::kFeatureRows[static_cast<size_t>(node)];
+}
 
 // The most an integer write may hold: "%d\n" of the most negative int, its
 // eleven characters and the newline. The driver copies no more than that.
@@ -37,11 +39,11 @@ int acceptState(const std::string& data, long highest, std::string* text) {
     return 0;
 }
 
-int acceptGesture(const std::string& data, std::string* text) {
+int acceptOnOff(const features::FeatureRow& row, const std::string& data, std::string* text) {
     if (data == "1\n") {
-        *text = "enable\n";
+        *text = row.texts.on;
     } else if (data == "0\n") {
-        *text = "disable\n";
+        *text = row.texts.off;
     } else {
         return EINVAL;
     }
@@ -63,12 +65,12 @@ int acceptZone(const std::string& data, std::string* text) {
 }  // namespace
 
 const char* nodeName(Node node) {
-    return kNames[static_cast<size_t>(node)];
+    return features::nodeName(rowOf(node));
 }
 
 bool nodeByName(const std::string& name, Node* node) {
     for (size_t i = 0; i < kNodeCount; ++i) {
-        if (name == kNames[i]) {
+        if (name == nodeName(static_cast<Node>(i))) {
             *node = static_cast<Node>(i);
             return true;
         }
@@ -77,31 +79,19 @@ bool nodeByName(const std::string& name, Node* node) {
 }
 
 std::string initialText(Node node) {
-    switch (node) {
-        case Node::kGesture:
-            return "disable\n";
-        case Node::kBigPalm:
-        case Node::kEdgeInhibition:
-            return "0\n";
-        case Node::kPen:
-            return "0,0";
-        case Node::kGridZone:
-            return "";
-    }
-    return "";
+    return rowOf(node).texts.initial;
 }
 
 int acceptWrite(Node node, const std::string& data, std::string* text) {
-    switch (node) {
-        case Node::kGesture:
-            return acceptGesture(data, text);
-        case Node::kBigPalm:
-            return acceptState(data, 2, text);
-        case Node::kEdgeInhibition:
-            return acceptState(data, 3, text);
-        case Node::kPen:
+    const features::FeatureRow& row = rowOf(node);
+    switch (row.kind) {
+        case features::FeatureKind::kOnOffText:
+            return acceptOnOff(row, data, text);
+        case features::FeatureKind::kStates:
+            return acceptState(data, row.highest, text);
+        case features::FeatureKind::kPen:
             return acceptPen(data, text);
-        case Node::kGridZone:
+        case features::FeatureKind::kText:
             return acceptZone(data, text);
     }
     return EINVAL;

@@ -3,12 +3,15 @@
 #include <cstddef>
 #include <string>
 
+#include "FeatureTable.h"
+
 namespace touchpanel {
 
-// The driver's five nodes, in the order the panel lists them.
+// The driver's nodes: a row of the library's feature table each, with the
+// row's index. The names are the panel's own, for those its tests name.
 enum class Node { kGesture, kBigPalm, kEdgeInhibition, kPen, kGridZone };
 
-constexpr size_t kNodeCount = 5;
+constexpr size_t kNodeCount = ::vendor::orvane::hardware::touchscreen::features::kFeatureCount;
 
 // The most text the grid-zone node keeps; a longer write is refused. Well
 // beyond the 64 bytes a reader takes, so that truncation is the reader's.

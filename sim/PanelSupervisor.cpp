@@ -14,8 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <thread>
+
+#include "ProcessStat.h"
 
 extern char** environ;
 
@@ -66,17 +67,9 @@ bool groupRuns(pid_t group) {
     bool runs = false;
     while (const dirent* entry = readdir(proc)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        // "PID (COMM) STATE PPID PGRP ...", where COMM may hold anything.
-        size_t end = line.rfind(')');
-        char state = 0;
-        long parent = 0;
-        long pgrp = 0;
-        if (end != std::string::npos &&
-            sscanf(line.c_str() + end + 1, " %c %ld %ld", &state, &parent, &pgrp) == 3 &&
-            pgrp == group && state != 'Z') {
+        ProcessStat stat;
+        if (readProcessStat(static_cast<pid_t>(atol(entry->d_name)), &stat) &&
+            stat.group == group && stat.state != 'Z') {
             runs = true;
             break;
         }

@@ -11,18 +11,18 @@
 #include <vector>
 
 #include "FaultOption.h"
+#include "PanelNodes.h"
 #include "PanelServer.h"
 #include "PanelSupervisor.h"
 #include "SimulatedPanel.h"
 
 namespace {
 
-constexpr char kUsageHead[] =
+constexpr char kUsageFirst[] =
         "usage: touchscreen_panel [--fault FAULT]... [--control] [--as-created] [--] DIR\n"
-        "\n"
-        "Serves the touch driver's five nodes at DIR/proc through FUSE, so that a HAL\n"
-        "running in DIR finds them at proc/gesture_control, proc/game_mode,\n"
-        "proc/panel_direction, proc/support_pen and proc/edge_grid_zone.\n"
+        "\n";
+
+constexpr char kUsageHead[] =
         "Prints \"ready DIR/proc\" once mounted; SIGINT, SIGTERM or SIGHUP unmounts\n"
         "DIR/proc, removes it and exits.\n"
         "\n"
@@ -40,6 +40,41 @@ constexpr char kUsageTail[] =
         "                 .rc lines leave them on a booted device\n"
         "  --help         this text\n"
         "  --             ends the options: what follows is DIR, even if it starts with -\n";
+
+// "Serves the touch driver's N nodes ...", naming each, in lines of at most
+// 80 columns.
+std::string nodesParagraph() {
+    constexpr size_t kNumbers = 10;
+    static const char* const kCounts[kNumbers] = {"no",   "one", "two",   "three", "four",
+                                                  "five", "six", "seven", "eight", "nine"};
+    const size_t count = touchpanel::kNodeCount;
+    std::string text =
+            std::string("Serves the touch driver's ") +
+            (count < kNumbers ? kCounts[count] : std::to_string(count).c_str()) +
+            " nodes at DIR/proc through FUSE, so that a HAL running in DIR finds them at";
+    for (size_t i = 0; i < count; ++i) {
+        const char* between = i == 0 ? " " : i + 1 == count ? " and " : ", ";
+        text += between + std::string("proc/") +
+                touchpanel::nodeName(static_cast<touchpanel::Node>(i));
+    }
+    text += ".";
+    std::string wrapped;
+    size_t lineStart = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        if (wrapped.size() > lineStart && wrapped.size() - lineStart + 1 + (end - start) > 80) {
+            wrapped += "\n";
+            lineStart = wrapped.size();
+        } else if (wrapped.size() > lineStart) {
+            wrapped += " ";
+        }
+        wrapped += text.substr(start, end - start);
+        start = end + 1;
+    }
+    return wrapped + "\n";
+}
 
 int usageError(const std::string& message) {
     fprintf(stderr, "touchscreen_panel: %s (see --help)\n", message.c_str());
@@ -92,7 +127,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (options && (arg == "--help" || arg == "-h")) {
-            std::string usage = kUsageHead + touchpanel::faultHelp(kFaultIndent) + kUsageTail;
+            std::string usage = kUsageFirst + nodesParagraph() + kUsageHead +
+                                touchpanel::faultHelp(kFaultIndent) + kUsageTail;
             fputs(usage.c_str(), stdout);
             return 0;
         }

@@ -24,8 +24,7 @@ namespace {
 
 void noopLogger(const __android_logger_data* /* data */, const char* /* message */) {}
 
-const char** const kPathVariables[] = {&GESTURE_PATH, &BIGPALM_PATH, &EDGE_INHIBITION_PATH,
-                                       &PENMODE_PATH, &EDGE_GRIDZONE_PATH};
+namespace features = ::vendor::orvane::hardware::touchscreen::features;
 
 // A plain function pointer: calling it allocates nothing, unlike building a
 // std::function from a capturing lambda might.
@@ -89,7 +88,9 @@ class NoAllocationTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        for (int i = 0; i < 5; ++i) saved_[i] = *kPathVariables[i];
+        for (size_t i = 0; i < features::kFeatureCount; ++i) {
+            saved_[i] = *pathVariable(features::kFeatureRows[i].id);
+        }
         if (underValgrind()) GTEST_SKIP() << "valgrind replaces the counting allocator";
         dir_ = makeTempDir("touchscreen-alloc");
         ASSERT_FALSE(dir_.empty());
@@ -102,13 +103,17 @@ class NoAllocationTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        for (int i = 0; i < 5; ++i) *kPathVariables[i] = saved_[i];
+        for (size_t i = 0; i < features::kFeatureCount; ++i) {
+            *pathVariable(features::kFeatureRows[i].id) = saved_[i];
+        }
         unlink(node_.c_str());
         rmdir(dir_.c_str());
     }
 
     void pointPathsAt(const std::string& path) {
-        for (const char** variable : kPathVariables) *variable = path.c_str();
+        for (const features::FeatureRow& row : features::kFeatureRows) {
+            *pathVariable(row.id) = path.c_str();
+        }
     }
 
     std::string dir_;
@@ -116,7 +121,7 @@ class NoAllocationTest : public ::testing::Test {
     std::string missing_;
 
   private:
-    const char* saved_[5] = {};
+    const char* saved_[features::kFeatureCount] = {};
 };
 
 // Guards the test itself: a counter that missed allocations would pass any
@@ -145,6 +150,21 @@ TEST_F(NoAllocationTest, CounterSeesEveryKindOfAllocation) {
                   sBlock = text.data();
               }),
               1u);
+}
+
+// The cases name every method of the feature table, so that a feature added
+// there cannot go uncounted here.
+TEST_F(NoAllocationTest, CasesCoverEveryFeatureMethod) {
+    auto hasCase = [](const std::string& name) {
+        for (const Case& c : kCases) {
+            if (name == c.name) return true;
+        }
+        return false;
+    };
+    for (const features::FeatureRow& row : features::kFeatureRows) {
+        EXPECT_TRUE(hasCase(row.methods.getterName)) << row.methods.getterName;
+        EXPECT_TRUE(hasCase(row.methods.setterName)) << row.methods.setterName;
+    }
 }
 
 TEST_F(NoAllocationTest, NodeOperationsAllocateNothing) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,19 +14,36 @@
 #include <vector>
 
 #include "DeviceFiles.h"
+#include "FeatureTable.h"
 #include "NodePaths.h"
 #include "TempDir.h"
 
 namespace {
 
 namespace impl = ::vendor::orvane::hardware::touchscreen::V1_0::implementation;
+namespace features = ::vendor::orvane::hardware::touchscreen::features;
 using Values = std::vector<std::string>;
 
 const std::string kSource = SOURCE_DIR;
 const std::string kRc = "service/vendor.orvane.hardware.touchscreen@1.0-service.rc";
 const std::string kManifest = "service/vendor.orvane.hardware.touchscreen@1.0-service.xml";
 const std::string kMatrix = "service/framework_compatibility_matrix.xml";
-const std::string kHal = "interface/1.0/ITouchscreen.hal";
+
+// The interface's versions, oldest first: the folders under interface/ that
+// hold an ITouchscreen.hal.
+Values halVersions() {
+    Values versions;
+    for (const auto& entry : std::filesystem::directory_iterator(kSource + "/interface")) {
+        if (std::filesystem::exists(entry.path() / "ITouchscreen.hal")) {
+            versions.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(versions.begin(), versions.end());
+    return versions;
+}
+
+// The newest version's .hal, whose interface the service serves.
+const std::string kHal = "interface/" + halVersions().back() + "/ITouchscreen.hal";
 // Where Android.bp installs the service (checked against Soong by the
 // Android.bp test), and the instance it registers: the loader's default.
 const std::string kServicePath = std::string("/vendor/bin/hw/") + SERVICE_FILE_NAME;
@@ -34,9 +52,8 @@ const std::string kInstance = "default";
 // The nodes as the service, which runs from /, opens them.
 Values nodePaths() {
     Values paths;
-    for (const char* node : {impl::GESTURE_PATH, impl::BIGPALM_PATH, impl::EDGE_INHIBITION_PATH,
-                             impl::PENMODE_PATH, impl::EDGE_GRIDZONE_PATH}) {
-        paths.push_back(std::string("/") + node);
+    for (const features::FeatureRow& row : features::kFeatureRows) {
+        paths.push_back(std::string("/") + *impl::pathVariable(row.id));
     }
     std::sort(paths.begin(), paths.end());
     return paths;
@@ -54,6 +71,23 @@ HalName halName(const std::string& fqName) {
     size_t colons = fqName.find("::");
     if (at == std::string::npos || colons == std::string::npos) return {};
     return {fqName.substr(0, at), fqName.substr(at + 1, colons - at - 1), fqName.substr(colons + 2)};
+}
+
+// An init "interface" line for every version, as hwservicemanager may ask
+// init for any of them.
+Values startedFor(const HalName& hal) {
+    Values lines;
+    for (const std::string& version : halVersions()) {
+        lines.push_back(hal.package + "@" + version + "::" + hal.interface + " " + kInstance);
+    }
+    return lines;
+}
+
+// "1.0", or "1.0-1" once there is a 1.1.
+std::string versionRange() {
+    const Values versions = halVersions();
+    if (versions.size() == 1) return versions.front();
+    return versions.front() + "-" + versions.back().substr(versions.back().find('.') + 1);
 }
 
 // The folders in a folder.
@@ -91,10 +125,7 @@ std::vector<Agreement> agreements(const HalName& hal) {
             {"program the init script starts", kRc, rcServicePaths, {kServicePath}},
             // hwservicemanager asks init to start the service when a client
             // looks for the instance before it is registered.
-            {"interface the service is started for",
-             kRc,
-             rcServiceInterfaces,
-             {hal.package + "@" + hal.version + "::" + hal.interface + " " + kInstance}},
+            {"interface the service is started for", kRc, rcServiceInterfaces, startedFor(hal)},
             {"class the service starts with",
              kRc,
              [](const std::string& path) { return rcOptionValues(path, "class"); },
@@ -152,7 +183,9 @@ std::vector<Agreement> agreements(const HalName& hal) {
     for (const auto& [file, root] : fragments) {
         table.push_back({"well-formed XML", file, xmlWellFormed, {"well-formed"}});
         table.push_back({"HAL package", file, xml(root + "/hal/name/text()"), {hal.package}});
-        table.push_back({"HAL version", file, xml(root + "/hal/version/text()"), {hal.version}});
+        // The matrix takes every minor version from the first on.
+        const std::string version = file == kMatrix ? versionRange() : hal.version;
+        table.push_back({"HAL version", file, xml(root + "/hal/version/text()"), {version}});
         table.push_back(
                 {"HAL interface", file, xml(root + "/hal/interface/name/text()"), {hal.interface}});
         table.push_back(
@@ -185,6 +218,105 @@ TEST(DeviceFilesTest, AgreeWithTheCode) {
         EXPECT_EQ(found, row.expected) << row.file << ": expected " << row.what << " "
                                        << listed(row.expected) << ", found " << listed(found);
     }
+}
+
+// What a file that cannot include the feature table must say of each row. A
+// folder stands for the files in it that end in |suffix|, read as one: every
+// version's .hal, every VTS test.
+struct RowMention {
+    std::string file;  // relative to the source root
+    std::function<std::string(const features::FeatureRow& row)> needle;
+    std::string suffix = "";
+};
+
+std::vector<RowMention> rowMentions() {
+    auto node = [](const features::FeatureRow& row) { return std::string(features::nodeName(row)); };
+    return {
+            {"interface", [](const auto& row) { return std::string(row.methods.getterName) + "("; },
+             "/ITouchscreen.hal"},
+            {"interface", [](const auto& row) { return std::string(row.methods.setterName) + "("; },
+             "/ITouchscreen.hal"},
+            {kRc, [&](const auto& row) { return "chown system system /proc/" + node(row) + "\n"; }},
+            {kRc, [&](const auto& row) { return "chmod 0660 /proc/" + node(row) + "\n"; }},
+            {"sepolicy/vendor/genfs_contexts",
+             [&](const auto& row) { return "genfscon proc /" + node(row) + " "; }},
+            {"driver/touchscreen_nodes.c",
+             [&](const auto& row) { return ".name = \"" + node(row) + "\""; }},
+            // A row of the table's own, at the start of a line.
+            {"tests/rehearsal/node-cases.txt",
+             [&](const auto& row) { return "\n" + node(row) + " "; }},
+            {"vts/functional",
+             [](const auto& row) { return std::string(row.methods.getterName) + "("; }, ".cpp"},
+            {"vts/functional",
+             [](const auto& row) { return std::string(row.methods.setterName) + "("; }, ".cpp"},
+    };
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file, or the files under the folder that end in |suffix|, one after
+// the other.
+std::string mentionText(const RowMention& mention) {
+    const std::string path = kSource + "/" + mention.file;
+    if (mention.suffix.empty()) return fileText(path);
+    std::string text;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
+        const std::string name = entry.path().string();
+        if (name.size() >= mention.suffix.size() &&
+            name.compare(name.size() - mention.suffix.size(), mention.suffix.size(),
+                         mention.suffix) == 0) {
+            text += fileText(name);
+        }
+    }
+    return text;
+}
+
+// |text| in double quotes, its line ends shown as \\n.
+std::string quotedText(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// "FILE: no NEEDLE for FEATURE", a line for each row the text leaves out.
+std::string missingRows(const RowMention& mention, const std::string& text) {
+    std::string missing;
+    for (const features::FeatureRow& row : features::kFeatureRows) {
+        const std::string needle = mention.needle(row);
+        if (text.find(needle) == std::string::npos) {
+            missing += mention.file + ": no " + quotedText(needle) + " for " + row.name + "\n";
+        }
+    }
+    return missing;
+}
+
+// The files beside the code that no include reaches name every feature of the
+// table: a sixth row fails here until each of them has its node or methods.
+TEST(DeviceFilesTest, FilesOutsideTheBuildNameEveryFeature) {
+    for (const RowMention& mention : rowMentions()) {
+        const std::string text = mentionText(mention);
+        ASSERT_FALSE(text.empty()) << mention.file << ": cannot be read";
+        EXPECT_EQ(missingRows(mention, text), "");
+    }
+}
+
+// The check itself: a file without one row's node is named, with the node.
+TEST(DeviceFilesTest, AFileWithoutANodeIsNamedWithTheNode) {
+    const RowMention rc = {kRc,
+                           [](const features::FeatureRow& row) {
+                               return "chown system system /proc/" +
+                                      std::string(features::nodeName(row)) + "\n";
+                           },
+                           ""};
+    std::string text = fileText(kSource + "/" + kRc);
+    const std::string line = "    chown system system /proc/panel_direction\n";
+    ASSERT_NE(text.find(line), std::string::npos);
+    text.erase(text.find(line), line.size());
+    EXPECT_EQ(missingRows(rc, text),
+              kRc + ": no \"chown system system /proc/panel_direction\\n\" for edge-inhibition\n");
 }
 
 struct Malformed {

@@ -2,9 +2,24 @@
 
 #include <sstream>
 
-const std::vector<std::string> kNodes = {"gesture_control", "game_mode", "panel_direction",
-                                         "support_pen", "edge_grid_zone"};
-const std::vector<std::string> kGoodTexts = {"disable\n", "0\n", "0\n", "0,0", ""};
+#include "FeatureTable.h"
+
+namespace {
+
+namespace features = ::vendor::orvane::hardware::touchscreen::features;
+
+std::vector<std::string> fromRows(std::string (*field)(const features::FeatureRow& row)) {
+    std::vector<std::string> values;
+    for (const features::FeatureRow& row : features::kFeatureRows) values.push_back(field(row));
+    return values;
+}
+
+}  // namespace
+
+const std::vector<std::string> kNodes =
+        fromRows([](const features::FeatureRow& row) { return std::string(nodeName(row)); });
+const std::vector<std::string> kGoodTexts =
+        fromRows([](const features::FeatureRow& row) { return std::string(row.texts.initial); });
 
 std::string nodeBlock(const std::string& table, const std::string& node) {
     size_t start = table.find("  proc/" + node + "\n");

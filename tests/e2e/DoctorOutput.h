@@ -6,7 +6,7 @@
 
 // Reading doctor's output in the tool's tests: its table and its JSON.
 
-// The five nodes, in the table's order, and the texts they start with.
+// The nodes, in the feature table's order, and the texts they start with.
 extern const std::vector<std::string> kNodes;
 extern const std::vector<std::string> kGoodTexts;
 

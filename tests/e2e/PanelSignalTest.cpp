@@ -19,6 +19,7 @@
 
 #include "ChildProcess.h"
 #include "MarkedRunTest.h"
+#include "ProcessStat.h"
 
 namespace {
 
@@ -123,19 +124,9 @@ TEST_F(PanelSignalTest, RandomlySignalledPanelsLeaveNothingBehind) {
 
 // The process group of |pid|; -1 when it has ended.
 pid_t groupOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // "PID (COMM) STATE PPID PGRP ...", where COMM may hold anything.
-    size_t end = line.rfind(')');
-    char state = 0;
-    long parent = 0;
-    long pgrp = 0;
-    if (end == std::string::npos ||
-        sscanf(line.c_str() + end + 1, " %c %ld %ld", &state, &parent, &pgrp) != 3 || state == 'Z') {
-        return -1;
-    }
-    return static_cast<pid_t>(pgrp);
+    touchpanel::ProcessStat stat;
+    if (!touchpanel::readProcessStat(pid, &stat) || stat.state == 'Z') return -1;
+    return stat.group;
 }
 
 // A parent that is a child subreaper, as a service manager or a container's

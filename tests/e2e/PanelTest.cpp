@@ -31,6 +31,15 @@ namespace {
 using ::touchpanel::FaultPoint;
 using ::touchpanel::Node;
 
+// The nodes' names, in the feature table's order.
+std::vector<std::string> tableNodes() {
+    std::vector<std::string> nodes;
+    for (size_t i = 0; i < touchpanel::kNodeCount; ++i) {
+        nodes.push_back(touchpanel::nodeName(static_cast<Node>(i)));
+    }
+    return nodes;
+}
+
 struct Input {
     Node node;
     std::string data;
@@ -131,11 +140,12 @@ TEST(FaultOptionTest, ParsesNodeStepAndErrno) {
             {"game_mode", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
             {"proc/game_mode:absent", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
     };
+    std::string nodes;
+    for (const std::string& node : tableNodes()) nodes += node + ", ";
     EXPECT_EQ(touchpanel::faultSyntax(),
               "NODE:absent|read-only|write-only|inaccessible, "
-              "NODE:open|open-read|open-write|read|write=ERRNO or NODE:text=TEXT, NODE one of "
-              "gesture_control, game_mode, panel_direction, support_pen, edge_grid_zone, ERRNO a "
-              "name like EIO or a number 1-511");
+              "NODE:open|open-read|open-write|read|write=ERRNO or NODE:text=TEXT, NODE one of " +
+                      nodes + "ERRNO a name like EIO or a number 1-511");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         touchpanel::Fault fault{};
@@ -176,9 +186,8 @@ std::set<std::string> listing(const std::string& dir) {
 }
 
 TEST_F(MountedPanelTest, ListsItsNodesAndMakesNoOthers) {
-    EXPECT_EQ(listing(panel_->mountPoint()),
-              (std::set<std::string>{"gesture_control", "game_mode", "panel_direction",
-                                     "support_pen", "edge_grid_zone"}));
+    const std::vector<std::string> nodes = tableNodes();
+    EXPECT_EQ(listing(panel_->mountPoint()), std::set<std::string>(nodes.begin(), nodes.end()));
     panel_->setFault(Node::kPen, FaultPoint::kAbsent);
     EXPECT_EQ(listing(panel_->mountPoint()).count("support_pen"), 0u);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FeatureTable.h"
 #include "PanelFixture.h"
 #include "ToolProcess.h"
 
@@ -20,8 +21,13 @@ namespace {
 using ::touchpanel::FaultPoint;
 using ::touchpanel::Node;
 
-const std::vector<std::string> kAllFeatures = {"double-gesture", "big-palm", "edge-inhibition",
-                                               "pen", "edge-grid-zone"};
+const std::vector<std::string> kAllFeatures = [] {
+    std::vector<std::string> names;
+    for (const auto& row : ::vendor::orvane::hardware::touchscreen::features::kFeatureRows) {
+        names.push_back(row.name);
+    }
+    return names;
+}();
 
 RunResult touchscreenctl(const std::vector<std::string>& args,
                          const std::vector<std::string>& env = {}) {
@@ -232,7 +238,7 @@ TEST_F(TouchscreenctlTest, LogLinesAreOneCleanLineEachWithThePriority) {
               "touchscreenctl: cannot set big-palm to 7: write_int failed to write "
               "proc/game_mode, errno = 22 (EINVAL: Invalid argument)\n");
     RunResult status = run({"status"});
-    EXPECT_EQ(lineCount(status.err), 5u) << status.err;
+    EXPECT_EQ(lineCount(status.err), kAllFeatures.size()) << status.err;
     EXPECT_EQ(status.err.find("\n\n"), std::string::npos) << status.err;
     EXPECT_EQ(status.err.rfind("I: success to read proc/gesture_control, value disable\\n\n", 0), 0u)
             << status.err;
@@ -247,7 +253,7 @@ TEST_F(TouchscreenctlTest, StatusReportsEveryFeatureEvenWhenOneFails) {
     panel_->setFault(Node::kPen, FaultPoint::kAbsent);
     RunResult status = run({"-q", "status"});
     EXPECT_EQ(status.exitCode, 1);
-    EXPECT_EQ(lineCount(status.out), 5u) << status.out;
+    EXPECT_EQ(lineCount(status.out), kAllFeatures.size()) << status.out;
     EXPECT_NE(status.out.find("pen: unreadable (code -2)\n"), std::string::npos) << status.out;
     EXPECT_EQ(status.err,
               "touchscreenctl: cannot get pen: failed to open proc/support_pen, errno = 2 "

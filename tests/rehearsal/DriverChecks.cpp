@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "FeatureTable.h"
 #include "KernelLog.h"
 #include "NodeCases.h"
 #include "NodeIo.h"
@@ -272,9 +273,8 @@ void badInputIsRefused(Checks& checks) {
     writeNode(kZone, "0,0,100,2400,0,0,2400,100\n");
     badWriteChecks(checks);
     unmappedAndPositionedWrites(checks);
-    for (const char* node :
-         {"gesture_control", "game_mode", "panel_direction", "support_pen", "edge_grid_zone"}) {
-        seekedReads(checks, "/proc/" + std::string(node));
+    for (const auto& row : ::vendor::orvane::hardware::touchscreen::features::kFeatureRows) {
+        seekedReads(checks, "/" + std::string(row.node));
     }
     writeNode(kZone, saved);
 }

@@ -6,13 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FeatureTable.h"
 #include "NodeCases.h"
 
 using ::android::hardware::hidl_string;
 
 namespace {
-
-using Setter = std::function<bool(ITouchscreen&)>;
 
 // The exact "%d\n" of a 32-bit value, as setBigPalm and setEdgeInhibition
 // write it.
@@ -28,56 +27,56 @@ bool intWrite(const std::string& write, int32_t* value) {
     return true;
 }
 
-bool gestureSetter(const std::string& write, SetterCall* call) {
+using ::vendor::orvane::hardware::touchscreen::features::FeatureKind;
+using ::vendor::orvane::hardware::touchscreen::features::FeatureRow;
+using ::vendor::orvane::hardware::touchscreen::features::kFeatureRows;
+
+bool switchSetter(const FeatureRow& row, const std::string& write, SetterCall* call) {
     if (write != "1\n" && write != "0\n") return false;
     bool on = write == "1\n";
-    *call = {std::string("setDoubleGesture(") + (on ? "true" : "false") + ")",
-             [on](ITouchscreen& hal) { return bool(hal.setDoubleGesture(on)); }};
+    auto set = row.methods.setSwitch;
+    *call = {std::string(row.methods.setterName) + "(" + (on ? "true" : "false") + ")",
+             [set, on](ITouchscreen& hal) { return bool(set(hal, on)); }};
     return true;
 }
 
-bool bigPalmSetter(const std::string& write, SetterCall* call) {
+bool stateSetter(const FeatureRow& row, const std::string& write, SetterCall* call) {
     int32_t value = 0;
     if (!intWrite(write, &value)) return false;
-    *call = {"setBigPalm(" + std::to_string(value) + ")",
-             [value](ITouchscreen& hal) { return bool(hal.setBigPalm(value)); }};
+    auto set = row.methods.setState;
+    *call = {std::string(row.methods.setterName) + "(" + std::to_string(value) + ")",
+             [set, value](ITouchscreen& hal) { return bool(set(hal, value)); }};
     return true;
 }
 
-bool edgeSetter(const std::string& write, SetterCall* call) {
-    int32_t value = 0;
-    if (!intWrite(write, &value)) return false;
-    *call = {"setEdgeInhibition(" + std::to_string(value) + ")",
-             [value](ITouchscreen& hal) { return bool(hal.setEdgeInhibition(value)); }};
-    return true;
-}
-
-bool penSetter(const std::string& write, SetterCall* call) {
+bool penSetter(const FeatureRow& row, const std::string& write, SetterCall* call) {
     struct Command {
         const char* text;
         bool enabled;
         int32_t type;
     };
     static const Command kCommands[] = {{"0,0", false, 0}, {"1,1", true, 1}, {"1,0", true, 0}};
+    auto set = row.methods.setPen;
     for (const Command& command : kCommands) {
         if (write != command.text) continue;
         bool enabled = command.enabled;
         int32_t type = command.type;
-        *call = {std::string("setPenMode(") + (enabled ? "true" : "false") + ", " +
+        *call = {std::string(row.methods.setterName) + "(" + (enabled ? "true" : "false") + ", " +
                          std::to_string(type) + ")",
-                 [enabled, type](ITouchscreen& hal) { return bool(hal.setPenMode(enabled, type)); }};
+                 [set, enabled, type](ITouchscreen& hal) { return bool(set(hal, enabled, type)); }};
         return true;
     }
     return false;
 }
 
-bool zoneSetter(const std::string& write, SetterCall* call) {
+bool textSetter(const FeatureRow& row, const std::string& write, SetterCall* call) {
     // The setter writes up to the text's first zero byte.
     if (write.find('\0') != std::string::npos) return false;
     std::string shown =
             write.size() > 16 ? quotedText(write.substr(0, 16)) + "..." : quotedText(write);
-    *call = {"setEdgeGridZone(" + shown + ")",
-             [write](ITouchscreen& hal) { return bool(hal.setEdgeGridZone(hidl_string(write))); }};
+    auto set = row.methods.setText;
+    *call = {std::string(row.methods.setterName) + "(" + shown + ")",
+             [set, write](ITouchscreen& hal) { return bool(set(hal, hidl_string(write))); }};
     return true;
 }
 
@@ -85,33 +84,36 @@ int32_t code(const ::android::hardware::Return<int32_t>& result) {
     return result;
 }
 
-struct NodeCalls {
-    bool (*setter)(const std::string& write, SetterCall* call);
+std::string getterOf(const FeatureRow& row, ITouchscreen& hal) {
+    if (row.kind != FeatureKind::kText) return std::to_string(code(row.methods.getState(hal)));
+    std::string zone;
+    row.methods.getText(hal, [&](const hidl_string& text) { zone = text.c_str(); });
+    return zone;
+}
+
+struct KindCalls {
+    bool (*setter)(const FeatureRow& row, const std::string& write, SetterCall* call);
     const char* anyWrite;
-    std::string (*getter)(ITouchscreen& hal);
+    const char* writer;  // the prefix of the setter's log lines
 };
 
-// Indexed as nodeMethods().
-const NodeCalls kCalls[] = {
-        {gestureSetter, "1\n",
-         [](ITouchscreen& hal) { return std::to_string(code(hal.getDoubleGesture())); }},
-        {bigPalmSetter, "0\n",
-         [](ITouchscreen& hal) { return std::to_string(code(hal.getBigPalm())); }},
-        {edgeSetter, "0\n",
-         [](ITouchscreen& hal) { return std::to_string(code(hal.getEdgeInhibition())); }},
-        {penSetter, "0,0", [](ITouchscreen& hal) { return std::to_string(code(hal.getPenMode())); }},
-        {zoneSetter, "zone",
-         [](ITouchscreen& hal) {
-             std::string zone;
-             hal.getEdgeGridZone([&](const hidl_string& text) { zone = text.c_str(); });
-             return zone;
-         }},
-};
+KindCalls callsOf(FeatureKind kind) {
+    switch (kind) {
+        case FeatureKind::kOnOffText:
+            return {switchSetter, "1\n", "write_int"};
+        case FeatureKind::kStates:
+            return {stateSetter, "0\n", "write_int"};
+        case FeatureKind::kPen:
+            return {penSetter, "0,0", "edge_gridzone"};
+        case FeatureKind::kText:
+            return {textSetter, "zone", "edge_gridzone"};
+    }
+    return {textSetter, "", ""};
+}
 
-const NodeCalls* callsOf(const std::string& node) {
-    const std::vector<NodeMethods>& nodes = nodeMethods();
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (node == nodes[i].node) return &kCalls[i];
+const FeatureRow* rowOf(const std::string& node) {
+    for (const FeatureRow& row : kFeatureRows) {
+        if (node == nodeName(row)) return &row;
     }
     return nullptr;
 }
@@ -119,29 +121,30 @@ const NodeCalls* callsOf(const std::string& node) {
 }  // namespace
 
 const std::vector<NodeMethods>& nodeMethods() {
-    static const std::vector<NodeMethods> kNodes = {
-            {"gesture_control", "setDoubleGesture", "getDoubleGesture", "write_int"},
-            {"game_mode", "setBigPalm", "getBigPalm", "write_int"},
-            {"panel_direction", "setEdgeInhibition", "getEdgeInhibition", "write_int"},
-            {"support_pen", "setPenMode", "getPenMode", "edge_gridzone"},
-            {"edge_grid_zone", "setEdgeGridZone", "getEdgeGridZone", "edge_gridzone"},
-    };
+    static const std::vector<NodeMethods> kNodes = [] {
+        std::vector<NodeMethods> nodes;
+        for (const FeatureRow& row : kFeatureRows) {
+            nodes.push_back({nodeName(row), row.methods.setterName, row.methods.getterName,
+                             callsOf(row.kind).writer});
+        }
+        return nodes;
+    }();
     return kNodes;
 }
 
 bool setterFor(const std::string& node, const std::string& write, SetterCall* call) {
-    const NodeCalls* calls = callsOf(node);
-    return calls != nullptr && calls->setter(write, call);
+    const FeatureRow* row = rowOf(node);
+    return row != nullptr && callsOf(row->kind).setter(*row, write, call);
 }
 
 SetterCall anySetter(const std::string& node) {
     SetterCall call;
-    const NodeCalls* calls = callsOf(node);
-    if (calls != nullptr) calls->setter(calls->anyWrite, &call);
+    const FeatureRow* row = rowOf(node);
+    if (row != nullptr) callsOf(row->kind).setter(*row, callsOf(row->kind).anyWrite, &call);
     return call;
 }
 
 std::string getterResult(ITouchscreen& hal, const std::string& node) {
-    const NodeCalls* calls = callsOf(node);
-    return calls != nullptr ? calls->getter(hal) : "(no such node)";
+    const FeatureRow* row = rowOf(node);
+    return row != nullptr ? getterOf(*row, hal) : "(no such node)";
 }

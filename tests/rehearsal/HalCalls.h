@@ -1,12 +1,13 @@
 #pragma once
 
-#include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
-using ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen;
+#include "FeatureTable.h"
+
+// The feature table's interface, whose methods are every row's.
+using ::vendor::orvane::hardware::touchscreen::features::ITouchscreen;
 
 // The driver's nodes as the HAL's methods reach them.
 struct NodeMethods {
@@ -16,7 +17,7 @@ struct NodeMethods {
     const char* writer;  // the prefix of the setter's log lines
 };
 
-// The five, in the HAL's order.
+// A row of the feature table each, in its order.
 const std::vector<NodeMethods>& nodeMethods();
 
 // A setter with the argument that makes it write given bytes.

@@ -7,17 +7,17 @@
 #include <fstream>
 
 #include "DeviceFiles.h"
+#include "FeatureTable.h"
 
 namespace {
 
 using Commands = std::vector<std::vector<std::string>>;
 
-TEST(InitLines, EarlyBootOfTheServiceScriptIsItsTenNodeLinesInOrder) {
+TEST(InitLines, EarlyBootOfTheServiceScriptIsEachNodesChownAndChmodInOrder) {
     Commands commands = rcTriggerCommands(RC_PATH, "early-boot");
     Commands expected;
-    for (const char* node :
-         {"gesture_control", "game_mode", "panel_direction", "support_pen", "edge_grid_zone"}) {
-        std::string path = std::string("/proc/") + node;
+    for (const auto& row : ::vendor::orvane::hardware::touchscreen::features::kFeatureRows) {
+        std::string path = std::string("/") + row.node;
         expected.push_back({"chown", "system", "system", path});
         expected.push_back({"chmod", "0660", path});
     }

@@ -85,11 +85,15 @@ std::vector<std::string> nodeTexts() {
 
 sp<ITouchscreen> loadLibrary(Checks& checks, const std::string& library) {
     void* handle = dlopen(library.c_str(), RTLD_NOW);
-    using Fetch = ITouchscreen* (*)(const char*);
+    using Fetch =
+            ::vendor::orvane::hardware::touchscreen::features::FactoryInterface* (*)(const char*);
     auto fetch = handle != nullptr
                          ? reinterpret_cast<Fetch>(dlsym(handle, "HIDL_FETCH_ITouchscreen"))
                          : nullptr;
-    sp<ITouchscreen> hal = fetch != nullptr ? fetch("default") : nullptr;
+    sp<ITouchscreen> hal;
+    if (fetch != nullptr) {
+        hal = ::vendor::orvane::hardware::touchscreen::features::asTableInterface(fetch("default"));
+    }
     const char* why = handle == nullptr ? dlerror() : "no service object";
     checks.expect(hal != nullptr, "load " + library + " and fetch its service object",
                   why != nullptr ? why : "");

@@ -19,6 +19,7 @@
 using ::android::sp;
 using ::touchpanel::Node;
 using namespace ::vendor::orvane::hardware::touchscreen::V1_0::implementation;
+namespace features = ::vendor::orvane::hardware::touchscreen::features;
 
 namespace {
 
@@ -34,31 +35,27 @@ class PanelStressTest : public ::testing::Test {
         panel_ = std::make_unique<PanelProcess>(dir_);
         std::string error;
         ASSERT_TRUE(panel_->start(&error)) << error;
-        for (int i = 0; i < 5; ++i) {
-            saved_[i] = *kVariables[i];
-            paths_[i] = panel_->path(kNodes[i]);
-            *kVariables[i] = paths_[i].c_str();
+        for (size_t i = 0; i < features::kFeatureCount; ++i) {
+            const char** variable = pathVariable(features::kFeatureRows[i].id);
+            saved_[i] = *variable;
+            paths_[i] = panel_->path(static_cast<Node>(i));
+            *variable = paths_[i].c_str();
         }
         logcapture::clear();
     }
 
     void TearDown() override {
         if (panel_) panel_->stop();
-        for (int i = 0; i < 5; ++i) {
-            if (saved_[i] != nullptr) *kVariables[i] = saved_[i];
+        for (size_t i = 0; i < features::kFeatureCount; ++i) {
+            if (saved_[i] != nullptr) *pathVariable(features::kFeatureRows[i].id) = saved_[i];
         }
         if (!dir_.empty()) rmdir(dir_.c_str());
     }
 
-    static constexpr Node kNodes[] = {Node::kGesture, Node::kBigPalm, Node::kEdgeInhibition,
-                                      Node::kPen, Node::kGridZone};
-    static constexpr const char** kVariables[] = {
-            &GESTURE_PATH, &BIGPALM_PATH, &EDGE_INHIBITION_PATH, &PENMODE_PATH, &EDGE_GRIDZONE_PATH};
-
     std::string dir_;
     std::unique_ptr<PanelProcess> panel_;
-    const char* saved_[5] = {};
-    std::string paths_[5];
+    const char* saved_[features::kFeatureCount] = {};
+    std::string paths_[features::kFeatureCount];
 };
 
 // The panel replaces a node's whole text on each write under its own lock,

@@ -12,14 +12,7 @@
 
 using namespace ::vendor::orvane::hardware::touchscreen::V1_0::implementation;
 
-namespace {
-
-const char** const kPathVariables[] = {&GESTURE_PATH, &BIGPALM_PATH, &EDGE_INHIBITION_PATH,
-                                       &PENMODE_PATH, &EDGE_GRIDZONE_PATH};
-const char* const kNodeNames[] = {"gesture_control", "game_mode", "panel_direction", "support_pen",
-                                  "edge_grid_zone"};
-
-}  // namespace
+namespace features = ::vendor::orvane::hardware::touchscreen::features;
 
 int openFdCount() {
     int count = 0;
@@ -54,10 +47,11 @@ std::string openFdList() {
 
 void NodeDirTest::SetUp() {
     ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
-    for (int i = 0; i < 5; ++i) {
-        saved_[i] = *kPathVariables[i];
-        paths_[i] = node(kNodeNames[i]);
-        *kPathVariables[i] = paths_[i].c_str();
+    for (size_t i = 0; i < features::kFeatureCount; ++i) {
+        const features::FeatureRow& row = features::kFeatureRows[i];
+        saved_[i] = *pathVariable(row.id);
+        paths_[i] = node(features::nodeName(row));
+        *pathVariable(row.id) = paths_[i].c_str();
     }
     logcapture::clear();
     openFds_ = openFdCount();
@@ -65,7 +59,9 @@ void NodeDirTest::SetUp() {
 
 void NodeDirTest::TearDown() {
     EXPECT_EQ(openFdCount(), openFds_) << "a descriptor was left open";
-    for (int i = 0; i < 5; ++i) *kPathVariables[i] = saved_[i];
+    for (size_t i = 0; i < features::kFeatureCount; ++i) {
+        *pathVariable(features::kFeatureRows[i].id) = saved_[i];
+    }
     TempDirTest::TearDown();
 }
 

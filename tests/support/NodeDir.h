@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "FeatureTable.h"
 #include "TempDir.h"
 
 // A fresh temporary directory per test, with the library's path variables
@@ -24,8 +25,8 @@ class NodeDirTest : public TempDirTest {
     std::string readNode(const std::string& name) const;
 
   private:
-    const char* saved_[5] = {};
-    std::string paths_[5];
+    const char* saved_[::vendor::orvane::hardware::touchscreen::features::kFeatureCount] = {};
+    std::string paths_[::vendor::orvane::hardware::touchscreen::features::kFeatureCount];
     int openFds_ = 0;
 };
 

@@ -6,9 +6,11 @@
 #include <utils/StrongPointer.h>
 
 #include <string>
+#include <vector>
 
 #include "Features.h"
 #include "HalLog.h"
+#include "doctor/Documented.h"
 
 namespace {
 
@@ -46,11 +48,12 @@ TEST(TransportFailureTest, EveryFeatureReadsUnreadableAndEverySetFailsWithTheRea
         EXPECT_EQ(reading.code, kCodeUnreadable);
         EXPECT_NE(lastHalFailure().find("failed in transport"), std::string::npos);
 
-        // A value each feature takes, in Feature's order.
-        static const char* const kValues[kFeatureCount] = {"on", "1", "1", "c", "1,1,1,1"};
+        // A value each feature takes: one doctor sets, or for the zone a zone.
+        const std::vector<std::string>& values = documented(feature).values;
+        const std::string value = values.empty() ? "1,1,1,1" : values.back();
         Setting setting;
         std::string error;
-        ASSERT_TRUE(parseSetting(feature, kValues[i], &setting, &error)) << error;
+        ASSERT_TRUE(parseSetting(feature, value, &setting, &error)) << error;
         clearHalFailure();
         EXPECT_FALSE(applySetting(*hal, setting));
         EXPECT_NE(lastHalFailure().find("failed in transport"), std::string::npos);

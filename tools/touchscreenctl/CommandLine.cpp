@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -164,7 +165,7 @@ const CommandInfo* findCommand(const std::string& name) {
 
 bool parseFeature(const std::string& name, Feature* feature, std::string* error) {
     if (featureByName(name, feature)) return true;
-    *error = "unknown feature '" + name + "'; features: " + kFeatureList;
+    *error = "unknown feature '" + name + "'; features: " + featureList();
     return false;
 }
 
@@ -265,7 +266,7 @@ bool parseCommand(const std::vector<std::string>& args, Options* options, std::s
     if (named && !parseFeature(words[1], &options->feature, error)) return false;
     if (words.size() < info->words) {
         if (words.size() == 1) {
-            *error = "'" + command + "' needs a FEATURE; features: " + kFeatureList;
+            *error = "'" + command + "' needs a FEATURE; features: " + featureList();
         } else {
             *error = "'set " + words[1] + "' needs a VALUE: " + valueSyntax(options->feature);
         }
@@ -348,12 +349,9 @@ constexpr char kHelpText[] =
         "                         gives the HAL's options\n"
         "  -- ends the options: set edge-grid-zone -- -q sets the zone to -q.\n"
         "\n"
-        "Features and the values set takes:\n"
-        "  double-gesture         on | off\n"
-        "  big-palm               an integer (the driver takes 0 to 2)\n"
-        "  edge-inhibition        an integer (the driver takes 0 to 3)\n"
-        "  pen                    off | b | c   (get tells only on or off)\n"
-        "  edge-grid-zone         any text, passed on unchanged\n"
+        "Features and the values set takes:\n";
+
+constexpr char kHelpAfterFeatures[] =
         "Integers reach the HAL unchanged; they must fit in 32 bits.\n"
         "\n"
         "Options (before the command):\n"
@@ -383,11 +381,47 @@ constexpr char kHelpText[] =
         "Exit status: 0 success (doctor: every node usable), 1 the HAL reported a failure,\n"
         "could not be loaded, or doctor found something, 2 the command line was wrong.\n";
 
+namespace {
+
+using ::vendor::orvane::hardware::touchscreen::features::FeatureKind;
+using ::vendor::orvane::hardware::touchscreen::features::FeatureRow;
+using ::vendor::orvane::hardware::touchscreen::features::kFeatureRows;
+
+// What `set` takes, in the help's words.
+std::string helpValues(const FeatureRow& row) {
+    switch (row.kind) {
+        case FeatureKind::kOnOffText:
+            return "on | off";
+        case FeatureKind::kStates:
+            return "an integer (the driver takes 0 to " + std::to_string(row.highest) + ")";
+        case FeatureKind::kPen:
+            return "off | b | c   (get tells only on or off)";
+        case FeatureKind::kText:
+            return "any text, passed on unchanged";
+    }
+    return "";
+}
+
+std::string featureHelp() {
+    constexpr size_t kNameColumn = 23;
+    std::string text;
+    for (const FeatureRow& row : kFeatureRows) {
+        std::string name = row.name;
+        text += "  " + name +
+                std::string(kNameColumn - std::min(name.size(), kNameColumn - 1), ' ') +
+                helpValues(row) + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string helpText() {
+    std::string text = kHelpText + featureHelp() + kHelpAfterFeatures;
 #ifdef TOUCHSCREENCTL_NO_SIMULATOR
-    return kHelpText;
+    return text;
 #else
-    return kHelpText + std::string("\nFaults (--fault FAULT):\n") + touchpanel::faultHelp("  ");
+    return text + "\nFaults (--fault FAULT):\n" + touchpanel::faultHelp("  ");
 #endif
 }
 

@@ -14,22 +14,11 @@ namespace {
 using ::android::hardware::hidl_string;
 using ::android::hardware::Return;
 
-struct FeatureInfo {
-    const char* name;
-    const char* syntax;
-    const char* node;
-    bool twoState;
-    bool readsInteger;
-};
+using ::vendor::orvane::hardware::touchscreen::features::FeatureKind;
+using ::vendor::orvane::hardware::touchscreen::features::featureRow;
+using ::vendor::orvane::hardware::touchscreen::features::FeatureRow;
+using ::vendor::orvane::hardware::touchscreen::features::kFeatureRows;
 
-// Indexed by Feature; the nodes are the library's own paths.
-constexpr FeatureInfo kFeatures[kFeatureCount] = {
-        {"double-gesture", "on or off", "proc/gesture_control", true, false},
-        {"big-palm", "a 32-bit integer", "proc/game_mode", false, true},
-        {"edge-inhibition", "a 32-bit integer", "proc/panel_direction", false, true},
-        {"pen", "off, b or c", "proc/support_pen", true, true},
-        {"edge-grid-zone", "any text", "proc/edge_grid_zone", false, false},
-};
 constexpr int32_t kPenTypeB = 0;
 constexpr int32_t kPenTypeC = 1;
 
@@ -66,53 +55,59 @@ T valueOf(Return<T>&& result, T failed) {
 }
 
 int32_t readCode(ITouchscreen& hal, Feature feature) {
-    switch (feature) {
-        case Feature::kDoubleGesture:
-            return valueOf(hal.getDoubleGesture(), kCodeUnreadable);
-        case Feature::kBigPalm:
-            return valueOf(hal.getBigPalm(), kCodeUnreadable);
-        case Feature::kEdgeInhibition:
-            return valueOf(hal.getEdgeInhibition(), kCodeUnreadable);
-        case Feature::kPen:
-            return valueOf(hal.getPenMode(), kCodeUnreadable);
-        case Feature::kEdgeGridZone:
-            break;
-    }
-    return kCodeUnreadable;
+    const auto getState = featureRow(feature).methods.getState;
+    if (getState == nullptr) return kCodeUnreadable;
+    return valueOf(getState(hal), kCodeUnreadable);
+}
+
+// Whether the getter's codes 1 and 0 mean on and off.
+bool twoState(FeatureKind kind) {
+    return kind == FeatureKind::kOnOffText || kind == FeatureKind::kPen;
 }
 
 }  // namespace
 
-const char kFeatureList[] = "double-gesture, big-palm, edge-inhibition, pen, edge-grid-zone";
-
-// A Feature can only hold a listed value, but the check also keeps some
-// compilers from warning that an index past the table is possible.
-static const FeatureInfo& featureInfo(Feature feature) {
-    static constexpr FeatureInfo kUnknown = {"?", "?", "?", false, false};
-    const int index = static_cast<int>(feature);
-    if (index < 0 || index >= kFeatureCount) return kUnknown;
-    return kFeatures[index];
+const std::string& featureList() {
+    static const std::string kList = [] {
+        std::string list;
+        for (const FeatureRow& row : kFeatureRows) {
+            list += (list.empty() ? "" : ", ") + std::string(row.name);
+        }
+        return list;
+    }();
+    return kList;
 }
 
 const char* featureName(Feature feature) {
-    return featureInfo(feature).name;
+    return featureRow(feature).name;
 }
 
 const char* valueSyntax(Feature feature) {
-    return featureInfo(feature).syntax;
+    switch (featureRow(feature).kind) {
+        case FeatureKind::kOnOffText:
+            return "on or off";
+        case FeatureKind::kStates:
+            return "a 32-bit integer";
+        case FeatureKind::kPen:
+            return "off, b or c";
+        case FeatureKind::kText:
+            return "any text";
+    }
+    return "?";
 }
 
 const char* nodePath(Feature feature) {
-    return featureInfo(feature).node;
+    return featureRow(feature).node;
 }
 
 bool readsInteger(Feature feature) {
-    return featureInfo(feature).readsInteger;
+    FeatureKind kind = featureRow(feature).kind;
+    return kind == FeatureKind::kStates || kind == FeatureKind::kPen;
 }
 
 bool featureByName(const std::string& name, Feature* feature) {
     for (int i = 0; i < kFeatureCount; ++i) {
-        if (name == kFeatures[i].name) {
+        if (name == kFeatureRows[i].name) {
             *feature = static_cast<Feature>(i);
             return true;
         }
@@ -123,21 +118,20 @@ bool featureByName(const std::string& name, Feature* feature) {
 bool parseSetting(Feature feature, const std::string& value, Setting* setting, std::string* error) {
     setting->feature = feature;
     bool ok = false;
-    switch (feature) {
-        case Feature::kDoubleGesture:
+    switch (featureRow(feature).kind) {
+        case FeatureKind::kOnOffText:
             ok = value == "on" || value == "off";
             setting->enable = value == "on";
             break;
-        case Feature::kBigPalm:
-        case Feature::kEdgeInhibition:
+        case FeatureKind::kStates:
             ok = parseInt32(value, &setting->number);
             break;
-        case Feature::kPen:
+        case FeatureKind::kPen:
             ok = value == "off" || value == "b" || value == "c";
             setting->enable = value != "off";
             setting->number = value == "c" ? kPenTypeC : kPenTypeB;
             break;
-        case Feature::kEdgeGridZone:
+        case FeatureKind::kText:
             ok = true;
             setting->text = value;
             break;
@@ -150,17 +144,16 @@ bool parseSetting(Feature feature, const std::string& value, Setting* setting, s
 }
 
 bool applySetting(ITouchscreen& hal, const Setting& setting) {
-    switch (setting.feature) {
-        case Feature::kDoubleGesture:
-            return valueOf(hal.setDoubleGesture(setting.enable), false);
-        case Feature::kBigPalm:
-            return valueOf(hal.setBigPalm(setting.number), false);
-        case Feature::kEdgeInhibition:
-            return valueOf(hal.setEdgeInhibition(setting.number), false);
-        case Feature::kPen:
-            return valueOf(hal.setPenMode(setting.enable, setting.number), false);
-        case Feature::kEdgeGridZone:
-            return valueOf(hal.setEdgeGridZone(setting.text), false);
+    const FeatureRow& row = featureRow(setting.feature);
+    switch (row.kind) {
+        case FeatureKind::kOnOffText:
+            return valueOf(row.methods.setSwitch(hal, setting.enable), false);
+        case FeatureKind::kStates:
+            return valueOf(row.methods.setState(hal, setting.number), false);
+        case FeatureKind::kPen:
+            return valueOf(row.methods.setPen(hal, setting.enable, setting.number), false);
+        case FeatureKind::kText:
+            return valueOf(row.methods.setText(hal, setting.text), false);
     }
     return false;
 }
@@ -189,7 +182,7 @@ Reading readFeature(ITouchscreen& hal, Feature feature) {
     // The failure text is also a zone a driver may hold: whether the read
     // failed is what the HAL logged, an error line, not what it handed back.
     bool called = false;
-    Return<void> result = hal.getEdgeGridZone([&](const hidl_string& text) {
+    Return<void> result = featureRow(feature).methods.getText(hal, [&](const hidl_string& text) {
         reading.text = std::string(text.c_str(), text.size());
         called = true;
     });
@@ -200,7 +193,7 @@ Reading readFeature(ITouchscreen& hal, Feature feature) {
 
 std::string meaning(const Reading& reading) {
     if (reading.feature == Feature::kEdgeGridZone) return reading.ok() ? "zone text" : "unreadable";
-    return codeWords(reading.code, featureInfo(reading.feature).twoState);
+    return codeWords(reading.code, twoState(featureRow(reading.feature).kind));
 }
 
 std::string readingLine(const Reading& reading) {

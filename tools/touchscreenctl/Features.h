@@ -1,23 +1,26 @@
 #pragma once
 
-#include <vendor/orvane/hardware/touchscreen/1.0/ITouchscreen.h>
-
 #include <cstdint>
 #include <string>
 
+#include "FeatureTable.h"
+
 namespace touchscreenctl {
 
-using ::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen;
+// The feature table's interface: the version whose methods are every row's.
+using ::vendor::orvane::hardware::touchscreen::features::ITouchscreen;
 
-enum class Feature { kDoubleGesture, kBigPalm, kEdgeInhibition, kPen, kEdgeGridZone };
+// The library's feature table's rows, in its order.
+using Feature = ::vendor::orvane::hardware::touchscreen::features::FeatureId;
 
-constexpr int kFeatureCount = 5;
+constexpr int kFeatureCount =
+        static_cast<int>(::vendor::orvane::hardware::touchscreen::features::kFeatureCount);
 
 constexpr int32_t kCodeUnrecognised = -1;
 constexpr int32_t kCodeUnreadable = -2;
 
 // "double-gesture, big-palm, edge-inhibition, pen, edge-grid-zone".
-extern const char kFeatureList[];
+const std::string& featureList();
 
 const char* featureName(Feature feature);
 bool featureByName(const std::string& name, Feature* feature);

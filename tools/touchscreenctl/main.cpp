@@ -35,7 +35,8 @@ constexpr int kExitUsage = 2;
 constexpr char kToolVersion[] = "1.1";
 constexpr char kFetchSymbol[] = "HIDL_FETCH_ITouchscreen";
 
-using FetchFunction = ITouchscreen* (*)(const char* name);
+using FetchFunction =
+        ::vendor::orvane::hardware::touchscreen::features::FactoryInterface* (*)(const char* name);
 
 struct LoadedHal {
     sp<ITouchscreen> hal;
@@ -70,7 +71,8 @@ LoadedHal loadHal(const std::string& library) {
     LoadedHal loaded;
     Dl_info info = {};
     loaded.file = dladdr(symbol, &info) != 0 && info.dli_fname != nullptr ? info.dli_fname : library;
-    loaded.hal = reinterpret_cast<FetchFunction>(symbol)("default");
+    loaded.hal = ::vendor::orvane::hardware::touchscreen::features::asTableInterface(
+            reinterpret_cast<FetchFunction>(symbol)("default"));
     if (loaded.hal == nullptr) fail(std::string(kFetchSymbol) + " returned no object");
     return loaded;
 }

@@ -10,24 +10,26 @@ namespace touchscreenctl {
 
 namespace {
 
-constexpr size_t kZoneReadLimit = 64;  // what the zone's getter hands back
+using ::vendor::orvane::hardware::touchscreen::features::FeatureKind;
+using ::vendor::orvane::hardware::touchscreen::features::featureRow;
 
 // What the getter must give after |setting| took.
 Reading expectedReading(const Setting& setting) {
     Reading expected;
     expected.feature = setting.feature;
-    switch (setting.feature) {
-        case Feature::kDoubleGesture:
-        case Feature::kPen:
+    switch (featureRow(setting.feature).kind) {
+        case FeatureKind::kOnOffText:
+        case FeatureKind::kPen:
             expected.code = setting.enable ? 1 : 0;
             break;
-        case Feature::kBigPalm:
-        case Feature::kEdgeInhibition:
+        case FeatureKind::kStates:
             expected.code = setting.number;
             break;
-        case Feature::kEdgeGridZone:
+        case FeatureKind::kText:
             expected.code = 0;
-            expected.text = setting.text.substr(0, kZoneReadLimit);
+            // What the zone's getter hands back.
+            expected.text = setting.text.substr(
+                    0, static_cast<size_t>(featureRow(setting.feature).readLimit));
             break;
     }
     return expected;
@@ -276,7 +278,7 @@ void roundTrip(ITouchscreen& hal, const NodeReport& node, const SavedText& saved
     for (const std::string& value : values) {
         if (trip.stopped.empty()) report->values.push_back(attempt(trip, value, true));
     }
-    for (const char* value : doc.outside) {
+    for (const std::string& value : doc.outside) {
         if (trip.stopped.empty()) report->outside.push_back(attempt(trip, value, false));
     }
     RestoreFacts facts;

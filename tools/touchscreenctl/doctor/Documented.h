@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Features.h"
@@ -11,12 +12,13 @@ namespace touchscreenctl {
 struct Documented {
     int32_t lowest;  // the getter's codes for a recognised state
     int32_t highest;
-    const char* readBack;              // what the HAL needs to read, for fixes
-    std::vector<const char*> values;   // what doctor --write sets, as `set` takes them
-    std::vector<const char*> outside;  // what the driver must refuse
+    std::string readBack;              // what the HAL needs to read, for fixes
+    std::vector<std::string> values;   // what doctor --write sets, as `set` takes them
+    std::vector<std::string> outside;  // what the driver must refuse
 };
 
-// The zone has no documented values: doctor --write sets it to its own text.
+// From the feature's row. The zone has no documented values: doctor --write
+// sets it to its own text.
 const Documented& documented(Feature feature);
 
 }  // namespace touchscreenctl

@@ -15,6 +15,15 @@ namespace {
 
 constexpr char kProc[] = "proc/";
 
+// "gesture_control, game_mode, ...", the nodes' names in the table's order.
+std::string nodeList() {
+    std::string list;
+    for (const auto& row : ::vendor::orvane::hardware::touchscreen::features::kFeatureRows) {
+        list += (list.empty() ? "" : ", ") + std::string(nodeName(row));
+    }
+    return list;
+}
+
 std::string rootDirectory() {
     char cwd[PATH_MAX];
     return getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : ".";
@@ -48,9 +57,8 @@ bool parseRestoreWord(const std::string& word, RestoreEntry* entry, std::string*
     }
     if (equals == std::string::npos || !found) {
         *error = "'restore' takes NODE=TEXT words as doctor --write prints them, with NODE one "
-                 "of gesture_control, game_mode, panel_direction, support_pen, edge_grid_zone; "
-                 "not '" +
-                 escaped(word) + "'";
+                 "of " +
+                 nodeList() + "; not '" + escaped(word) + "'";
         return false;
     }
     if (!unescape(word.substr(equals + 1), &entry->text)) {
