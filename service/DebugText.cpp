@@ -16,36 +16,24 @@ namespace vendor::orvane::hardware::touchscreen::V1_0::implementation {
 
 namespace {
 
-// What each getter reads of its node: readInt and the gesture's readChar
-// look at 20 bytes, the zone's at 64.
-constexpr int32_t kStateReadLimit = 20;
-constexpr int32_t kZoneReadLimit = 64;
+using features::FeatureKind;
+using features::FeatureRow;
+using features::kFeatureRows;
 
-// The getters' own mappings of a node's text to a code.
-int32_t bigPalmCode(const char* text) {
-    return stateCode(parseNodeInt(text), kBigPalmHighest);
-}
-int32_t edgeInhibitionCode(const char* text) {
-    return stateCode(parseNodeInt(text), kEdgeInhibitionHighest);
-}
-int32_t penCode(const char* text) {
-    return stateCode(parseNodeInt(text), kPenHighest);
+// The buffer holds what the most reading getter reads.
+constexpr int32_t largestReadLimit() {
+    int32_t largest = 0;
+    for (const FeatureRow& row : kFeatureRows) {
+        if (row.readLimit > largest) largest = row.readLimit;
+    }
+    return largest;
 }
 
-struct DebugFeature {
-    const char* name;
-    const char* const* path;  // read at call time, as every operation does
-    int32_t limit;
-    int32_t (*code)(const char* text);  // null for the zone
-};
-
-const DebugFeature kDebugFeatures[] = {
-        {"double-gesture", &GESTURE_PATH, kStateReadLimit, gestureCode},
-        {"big-palm", &BIGPALM_PATH, kStateReadLimit, bigPalmCode},
-        {"edge-inhibition", &EDGE_INHIBITION_PATH, kStateReadLimit, edgeInhibitionCode},
-        {"pen", &PENMODE_PATH, kStateReadLimit, penCode},
-        {"edge-grid-zone", &EDGE_GRIDZONE_PATH, kZoneReadLimit, nullptr},
-};
+// The getter's own mapping of a node's text to a code, by the row's kind.
+int32_t featureCode(const FeatureRow& row, const char* text) {
+    if (row.kind == FeatureKind::kOnOffText) return gestureCode(text);
+    return stateCode(parseNodeInt(text), row.highest);
+}
 
 // The errnos a node's open or read can give; others are shown by number.
 struct ErrnoName {
@@ -86,19 +74,21 @@ const ErrnoName kErrnoNames[] = {
 // the node read once, without a log line (a dump is no node operation of
 // the HAL's), and the code that the getter's own mapping makes of that very
 // text, so that the line never contradicts itself.
-std::string featureText(const DebugFeature& feature) {
-    const char* path = *feature.path;
+std::string featureText(const FeatureRow& row) {
+    const char* path = *pathVariable(row.id);
     std::string line = std::string(path != nullptr ? path : "(no path)");
-    char buf[kZoneReadLimit + 1] = {};
+    char buf[largestReadLimit() + 1] = {};
     bool openFailed = false;
-    int32_t read = readNodeSilently(path, buf, static_cast<size_t>(feature.limit), &openFailed);
+    int32_t read = readNodeSilently(path, buf, static_cast<size_t>(row.readLimit), &openFailed);
     if (read < 0) {
         line += " cannot be read: " + errnoName(-read) + "; ";
-        if (feature.code != nullptr) return line + "code " + std::to_string(kCodeUnreadable);
+        if (row.kind != FeatureKind::kText) return line + "code " + std::to_string(kCodeUnreadable);
         return line + "zone " + debugQuoted(kGridZoneFailure);
     }
     line += " reads " + debugQuoted(buf) + "; ";
-    if (feature.code != nullptr) return line + "code " + std::to_string(feature.code(buf));
+    if (row.kind != FeatureKind::kText) {
+        return line + "code " + std::to_string(featureCode(row, buf));
+    }
     return line + "zone " + debugQuoted(buf);
 }
 
@@ -112,8 +102,8 @@ std::string workingDirectory() {
 std::string debugStateText() {
     std::string text = std::string(ITouchscreen::descriptor) + ": node paths from " +
                        workingDirectory() + "\n";
-    for (const DebugFeature& feature : kDebugFeatures) {
-        text += std::string(feature.name) + ": " + featureText(feature) + "\n";
+    for (const FeatureRow& row : kFeatureRows) {
+        text += std::string(row.name) + ": " + featureText(row) + "\n";
     }
     return text;
 }
