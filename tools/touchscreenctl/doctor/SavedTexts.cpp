@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "DoctorWrite.h"
 #include "Escape.h"
+#include "NodeBound.h"
 
 namespace touchscreenctl {
 
@@ -102,6 +103,7 @@ std::string restoreCommand(const std::vector<DoctorEntry>& entries,
 bool printRestoreCommand(const std::string& command, const std::string& record) {
     fail("doctor --write saved the nodes' texts; should it be killed, this puts them back: " +
          command);
+    NodeBound::noteRestoreCommand();
     if (!record.empty()) {
         fail("the same command is kept in " + escaped(record) + " until every node is back");
     }
