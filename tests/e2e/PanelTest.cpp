@@ -135,7 +135,7 @@ TEST(FaultOptionTest, ParsesNodeStepAndErrno) {
             {"proc/game_mode:absent", false, Node::kBigPalm, FaultPoint::kWrite, 0, ""},
     };
     EXPECT_EQ(touchpanel::faultSyntax(),
-              "NODE:absent|read-only|write-only|inaccessible, "
+              "NODE:absent|read-only|write-only|inaccessible|stall|hang, "
               "NODE:open|open-read|open-write|read|write=ERRNO or NODE:text=TEXT, NODE one of "
               "gesture_control, game_mode, panel_direction, support_pen, edge_grid_zone, ERRNO a "
               "name like EIO or a number 1-511");
