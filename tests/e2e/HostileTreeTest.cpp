@@ -195,8 +195,9 @@ TEST_F(HostileTreeTest, EachTreeHasItsExactOutcome) {
             EXPECT_EQ(lineOf(block, "  finding  a write by its path could reach another file: "),
                       "  finding  a write by its path could reach another file: it is a symbolic "
                       "link to \"" +
-                              outside() + "\", which is neither /proc/game_mode nor another file in " +
-                              dir_ + "/proc")
+                              outside() +
+                              "\", which is neither /proc/game_mode nor another file in " + dir_ +
+                              "/proc")
                     << block;
             // Its owner and mode are the outside file's: no fix line may
             // change them.

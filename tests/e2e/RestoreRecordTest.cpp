@@ -75,7 +75,8 @@ class RestoreRecordTest : public TempDirTest {
         std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
         argv.push_back("-q");
         argv.insert(argv.end(), args.begin(), args.end());
-        if (!shell.empty()) argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$@\" " + shell, "sh"});
+        if (!shell.empty())
+            argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$@\" " + shell, "sh"});
         return runProgram(argv, "", {"TOUCHSCREENCTL_RECORDS=" + records_});
     }
 
@@ -182,9 +183,9 @@ TEST_F(RestoreRecordTest, ThePrintedCommandPutsBackTheExactBytesUnderDashAndBash
         for (const char* name : kNames) {
             std::ofstream(root + "/proc/" + name, std::ios::binary | std::ios::trunc) << "junk";
         }
-        RunResult pasted = runProgram(
-                {shell, "-c", "touchscreenctl() { " + tool + "\"$@\"; }; " + command}, "",
-                {"TOUCHSCREENCTL_RECORDS=" + records_});
+        RunResult pasted =
+                runProgram({shell, "-c", "touchscreenctl() { " + tool + "\"$@\"; }; " + command},
+                           "", {"TOUCHSCREENCTL_RECORDS=" + records_});
         EXPECT_EQ(pasted.exitCode, 0) << pasted.out << pasted.err;
         for (size_t i = 0; i < texts.size(); ++i) {
             EXPECT_EQ(contents(root + "/proc/" + kNames[i]), texts[i]) << kNames[i];
@@ -258,8 +259,9 @@ TEST_F(RestoreRecordTest, AFileRenamedOverANodeAfterTheLookIsNeverWritten) {
     EXPECT_EQ(contents(outside), kOutside);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    EXPECT_NE(nodeBlock(table, "gesture_control").find("proc/gesture_control was replaced during "
-                                                       "the run"),
+    EXPECT_NE(nodeBlock(table, "gesture_control")
+                      .find("proc/gesture_control was replaced during "
+                            "the run"),
               std::string::npos)
             << table;
     for (const char* later : {"game_mode", "panel_direction", "support_pen", "edge_grid_zone"}) {

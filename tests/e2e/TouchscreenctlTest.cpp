@@ -493,7 +493,9 @@ TEST(TouchscreenctlProgramTest, ErrorLinesEscapeWhatTheCommandLineNamed) {
             {{"set", "no\x1b[2Jsuch", "1"}, "touchscreenctl: unknown feature 'no\\x1b[2Jsuch'"},
             {{"--root", "/no\x07where\x0a", "status"},
              "touchscreenctl: cannot run in --root /no\\x07where\\n: "},
-            {{"set", "big-palm", "1\x9b" "2"},
+            {{"set", "big-palm",
+              "1\x9b"
+              "2"},
              "touchscreenctl: big-palm takes a 32-bit integer, not '1\\x9b2'"},
             {{"--library", "/x\x1by", "status"}, "touchscreenctl: cannot load the HAL: /x\\x1by: "},
             {{"--simulate", "--fault", "game_mode:\x1bq", "status"},

@@ -128,8 +128,9 @@ std::vector<JudgeCase> judgeCases() {
     // other file's.
     NodeReport linked = owned(kRoot, kRoot, 0644);
     linked.link = true;
-    linked.distrust = "it is a symbolic link to \"/etc/passwd\", which is neither "
-                      "/proc/game_mode nor another file in /x/proc";
+    linked.distrust =
+            "it is a symbolic link to \"/etc/passwd\", which is neither "
+            "/proc/game_mode nor another file in /x/proc";
     cases.push_back({"a link out of the tree",
                      linked,
                      {{"a write by its path could reach another file: " + linked.distrust,

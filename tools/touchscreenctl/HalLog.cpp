@@ -20,8 +20,8 @@ namespace {
 
 LogStyle gStyle;
 std::mutex gLock;
-std::string gFailure;  // guarded by gLock, as logged
-bool gFailed = false;  // guarded by gLock
+std::string gFailure;                                     // guarded by gLock, as logged
+bool gFailed = false;                                     // guarded by gLock
 std::vector<std::pair<std::string, std::string>> gNames;  // guarded by gLock
 
 constexpr char kErrnoMarker[] = "errno = ";

@@ -58,9 +58,9 @@ void writeAll(ITouchscreen& hal, std::vector<DoctorEntry>* entries, NodeBound& b
         entry.written = true;
         if (!unkept.empty() && writable(entry.node)) {
             entry.write.notTried = unkept;
-            entry.write.findings.push_back({unkept.substr(sizeof("not tried: ") - 1),
-                                            {"let stderr be written, or the folder " +
-                                             recordFolder() + " be made"}});
+            entry.write.findings.push_back(
+                    {unkept.substr(sizeof("not tried: ") - 1),
+                     {"let stderr be written, or the folder " + recordFolder() + " be made"}});
         } else if (bound.expired()) {
             entry.write.notTried = "not tried: the run ended: " + bound.expiredText();
         } else if (!ended.empty()) {

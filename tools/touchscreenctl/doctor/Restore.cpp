@@ -71,7 +71,8 @@ bool restoreOne(ITouchscreen& hal, const RestoreEntry& entry, NodeBound& bound) 
     Setting setting;
     std::string error;
     if (!back && inTime && store == NodeStore::kDriverNode && value != nullptr &&
-        parseSetting(entry.feature, value, &setting, &error) && refusal(entry.feature, node, &identity).empty()) {
+        parseSetting(entry.feature, value, &setting, &error) &&
+        refusal(entry.feature, node, &identity).empty()) {
         bound.begin(node);
         applySetting(hal, setting);
         back = bound.end() && readsAgain(entry, identity, bound, &now);

@@ -63,9 +63,9 @@ bool RunLock::lockNode(Feature feature, std::string* error) {
     }
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
-        *error += errno == EWOULDBLOCK ? busy(resolvedName(node))
-                                       : "cannot lock " + resolvedName(node) + ": " +
-                                                 errnoDescription(errno);
+        *error += errno == EWOULDBLOCK
+                          ? busy(resolvedName(node))
+                          : "cannot lock " + resolvedName(node) + ": " + errnoDescription(errno);
         close(fd);
         return false;
     }
