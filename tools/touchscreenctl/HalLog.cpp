@@ -65,10 +65,12 @@ std::string withNames(const std::string& line) {
         for (size_t at; (at = out.find(path, from)) != std::string::npos;) {
             size_t end = at + path.size();
             bool whole = end >= out.size() || !isDigit(out[end]);
-            named += out.substr(from, at - from) + (whole ? shown : path);
+            named.append(out, from, at - from);
+            named += whole ? shown : path;
             from = end;
         }
-        out = named + out.substr(from);
+        named.append(out, from, std::string::npos);
+        out = named;
     }
     return out;
 }

@@ -100,6 +100,7 @@ std::string restoreCommand(const std::vector<DoctorEntry>& entries,
            words;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a command and a file's name
 bool printRestoreCommand(const std::string& command, const std::string& record) {
     fail("doctor --write saved the nodes' texts; should it be killed, this puts them back: " +
          command);
