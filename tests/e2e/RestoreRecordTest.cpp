@@ -119,7 +119,10 @@ TEST_F(RestoreRecordTest, TheRecordHoldsTheCommandUntilEveryNodeIsBack) {
     EXPECT_EQ(stalled.exitCode(), 1);
     std::string command = printedCommand(stalled.err());
     ASSERT_NE(command, "") << stalled.err();
-    EXPECT_EQ(record, "#!/bin/sh\n" + command + "\n");
+    // The record names the tool itself, which need not be on PATH.
+    ASSERT_EQ(command.rfind("touchscreenctl ", 0), 0u) << command;
+    EXPECT_EQ(record, "#!/bin/sh\n'" + fs::canonical(TOUCHSCREENCTL_PATH).string() + "'" +
+                              command.substr(sizeof("touchscreenctl") - 1) + "\n");
     EXPECT_NE(stalled.err().find("touchscreenctl: the same command is kept in " + kept[0] +
                                  " until every node is back\n"),
               std::string::npos)

@@ -1,5 +1,8 @@
 #include "Doctor.h"
 
+#include <climits>
+#include <cstdlib>
+
 #include "Commands.h"
 #include "DoctorReport.h"
 #include "DoctorWrite.h"
@@ -28,12 +31,23 @@ std::vector<SavedText> saveAll(const std::vector<DoctorEntry>& entries, NodeBoun
     return saved;
 }
 
+// The record is run later with sh, where the tool may not be on PATH (a
+// host's build): it names this very program.
+std::string recordedCommand(const std::string& command) {
+    constexpr char kName[] = "touchscreenctl";
+    char self[PATH_MAX];
+    if (realpath("/proc/self/exe", self) == nullptr || command.rfind(kName, 0) != 0) {
+        return command;
+    }
+    return shellQuoted(self) + command.substr(sizeof(kName) - 1);
+}
+
 // No node is written before its restore command is kept where the operator
 // finds it: on stderr, or in the record file, or both; with neither, none.
 std::string keepRestoreCommand(const std::string& command, RestoreRecord* record) {
     if (command.empty()) return "";
     std::string recordError;
-    bool inFile = record->write(command, &recordError);
+    bool inFile = record->write(recordedCommand(command), &recordError);
     bool onStderr = printRestoreCommand(command, record->path());
     if (inFile || onStderr) return "";
     return "not tried: the restore command could be kept neither on stderr nor in a file (" +
