@@ -1,6 +1,6 @@
 // doctor --write's restore command: kept on stderr and in a record file
 // before the first write, with neither no node is written, and pasted into
-// dash or bash it puts back exactly the bytes saved; a file renamed over a
+// dash, bash or mksh it puts back exactly the bytes saved; a file renamed over a
 // node after doctor looked at it is never written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,8 +163,9 @@ TEST_F(RestoreRecordTest, WithoutStderrTheRecordAloneLetsTheRunWrite) {
 
 // Bytes no terminal shows as they are (0xff, ESC, C1, a quote, a
 // backslash), in the nodes and in the root's name: the printed command is
-// printable ASCII alone, and run by dash or by bash it puts back every byte.
-TEST_F(RestoreRecordTest, ThePrintedCommandPutsBackTheExactBytesUnderDashAndBash) {
+// printable ASCII alone, and run by dash, bash or mksh it puts back every
+// byte.
+TEST_F(RestoreRecordTest, ThePrintedCommandPutsBackTheExactBytesUnderDashBashAndMksh) {
     const std::string root = dir_ + "/r\n\x1b[1m'x \\y $HOME";
     const std::vector<std::string> texts = {"disable\n", "\xff\x1b'\"\\\n", "3\n", "1,0",
                                             "caf\xc3\xa9 \xc2\x9b\x07 `x` $HOME\n"};
@@ -177,7 +179,7 @@ TEST_F(RestoreRecordTest, ThePrintedCommandPutsBackTheExactBytesUnderDashAndBash
     }
     std::string tool;
     for (const std::string& word : commandFor(TOUCHSCREENCTL_PATH)) tool += "'" + word + "' ";
-    for (const char* shell : {"/usr/bin/dash", "/bin/bash"}) {
+    for (const char* shell : {"/usr/bin/dash", "/bin/bash", "/usr/bin/mksh"}) {
         SCOPED_TRACE(shell);
         if (access(shell, X_OK) != 0) {
             ADD_FAILURE() << shell << " is missing";
@@ -207,35 +209,25 @@ TEST_F(RestoreRecordTest, ARestoreThatReadsOtherwiseShowsTheWordThatWouldMatch) 
               "text is taken byte for byte, and 'game_mode=1\\n' is the word that matches it\n");
 }
 
-// Between doctor's look at a node and the HAL's first call, another root
-// process renames a plain file (a second name of an outside file) over it:
-// nothing is written to that file, the node's round trip stops there, and
-// no later node is tried. stderr is a pipe kept full, so that the tool waits
-// in that very window, printing its restore command.
-TEST_F(RestoreRecordTest, AFileRenamedOverANodeAfterTheLookIsNeverWritten) {
-    const std::string outside = dir_ + "/outside";
-    const std::string kOutside = "root:x:0:0:root:/root:/bin/bash\n";
-    std::ofstream(outside) << kOutside;
-    struct stat before = {};
-    ASSERT_EQ(stat(outside.c_str(), &before), 0);
+// A run of doctor --write whose stderr is a pipe kept full: it waits in its
+// first write there, which the test sees, does |meanwhile| and then drains
+// the pipe. Its exit status and its table.
+RunResult blockedAtFirstLine(const std::vector<std::string>& argv, const std::string& records,
+                             const std::string& outPath, const std::function<void()>& meanwhile) {
+    RunResult result;
     int err[2];
-    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
-    ASSERT_GE(fcntl(err[1], F_SETPIPE_SZ, 4096), 0);
+    if (pipe2(err, O_CLOEXEC) != 0 || fcntl(err[1], F_SETPIPE_SZ, 4096) < 0) return result;
     fcntl(err[1], F_SETFL, O_NONBLOCK);
     const std::string fill(4096, '.');
     while (write(err[1], fill.data(), fill.size()) > 0) {
     }
     fcntl(err[1], F_SETFL, 0);
-    int out = open((dir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(out, 0);
-    std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
-    argv.insert(argv.end(), {"-q", "--root", tree_, "doctor", "--write"});
-    ChildCommand command(argv, {"TOUCHSCREENCTL_RECORDS=" + records_});
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ChildCommand command(argv, {"TOUCHSCREENCTL_RECORDS=" + records});
     pid_t pid = forkProgram(command, [&] {
         dup2(out, STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
     });
-    ASSERT_GT(pid, 0);
     close(out);
     close(err[1]);
     // Waiting in write(2, ...): system call 1 on descriptor 2.
@@ -245,34 +237,71 @@ TEST_F(RestoreRecordTest, AFileRenamedOverANodeAfterTheLookIsNeverWritten) {
         syscall = contents("/proc/" + std::to_string(pid) + "/syscall");
     }
     EXPECT_EQ(syscall.rfind("1 0x2 ", 0), 0u) << syscall;
-    const std::string node = tree_ + "/proc/gesture_control";
-    ASSERT_EQ(link(outside.c_str(), (tree_ + "/proc/.swap").c_str()), 0);
-    ASSERT_EQ(rename((tree_ + "/proc/.swap").c_str(), node.c_str()), 0);
+    meanwhile();
     char buf[4096];
     while (read(err[0], buf, sizeof(buf)) > 0) {
     }
     close(err[0]);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::string table = contents(dir_ + "/out");
-    struct stat after = {};
-    ASSERT_EQ(stat(outside.c_str(), &after), 0);
-    EXPECT_EQ(contents(outside), kOutside);
-    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    EXPECT_NE(nodeBlock(table, "gesture_control")
-                      .find("proc/gesture_control was replaced during "
-                            "the run"),
-              std::string::npos)
-            << table;
-    for (const char* later : {"game_mode", "panel_direction", "support_pen", "edge_grid_zone"}) {
-        EXPECT_EQ(lineOf(nodeBlock(table, later), "  write "),
-                  "  write    not tried: the run ended at proc/gesture_control")
-                << later;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    result.out = contents(outPath);
+    return result;
+}
+
+// Another root process renames a plain file (a second name of an outside
+// file) over a node after doctor looked at it: during the look itself
+// (stopped at the HAL's first log line, -v), or between the save and the
+// HAL's first call (stopped printing the restore command, -q). Nothing is
+// written to that file; the node is not tried, or its round trip stops
+// there and no later node is tried.
+TEST_F(RestoreRecordTest, AFileRenamedOverANodeAfterTheLookIsNeverWritten) {
+    struct Case {
+        const char* when;
+        const char* verbosity;
+        std::string gestureLine;  // a line of gesture_control's block
+        std::string laterWrite;   // the later nodes' write line, or "" for any
+    };
+    const Case cases[] = {
+            {"during the look", "-v",
+             "  write    not tried: proc/gesture_control was replaced after doctor looked at it",
+             ""},
+            {"before the first call", "-q",
+             "  finding  proc/gesture_control was replaced during the run: it is a file with 2 "
+             "names (hard links): a write would change it wherever else it lies; doctor --write "
+             "stopped, and it may not be back",
+             "  write    not tried: the run ended at proc/gesture_control"},
+    };
+    const std::string outside = dir_ + "/outside";
+    const std::string kOutside = "root:x:0:0:root:/root:/bin/bash\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        fs::remove_all(tree_);
+        makeTree(tree_, {"disable\n", "2\n", "3\n", "1,0", "zone"});
+        std::ofstream(outside, std::ios::trunc) << kOutside;
+        struct stat before = {};
+        ASSERT_EQ(stat(outside.c_str(), &before), 0);
+        std::vector<std::string> argv = commandFor(TOUCHSCREENCTL_PATH);
+        argv.insert(argv.end(), {c.verbosity, "--root", tree_, "doctor", "--write"});
+        const std::string node = tree_ + "/proc/gesture_control";
+        RunResult run = blockedAtFirstLine(argv, records_, dir_ + "/out", [&] {
+            ASSERT_EQ(link(outside.c_str(), (tree_ + "/proc/.swap").c_str()), 0);
+            ASSERT_EQ(rename((tree_ + "/proc/.swap").c_str(), node.c_str()), 0);
+        });
+        EXPECT_EQ(run.exitCode, 1);
+        struct stat after = {};
+        ASSERT_EQ(stat(outside.c_str(), &after), 0);
+        EXPECT_EQ(contents(outside), kOutside);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_NE(nodeBlock(run.out, "gesture_control").find(c.gestureLine + "\n"), std::string::npos)
+                << run.out;
+        for (const char* later : {"game_mode", "panel_direction", "support_pen", "edge_grid_zone"}) {
+            if (!c.laterWrite.empty()) {
+                EXPECT_EQ(lineOf(nodeBlock(run.out, later), "  write "), c.laterWrite) << later;
+            }
+        }
+        EXPECT_EQ(contents(tree_ + "/proc/game_mode"), "2\n");
     }
-    EXPECT_EQ(contents(tree_ + "/proc/game_mode"), "2\n");
 }
 
 }  // namespace
