@@ -71,8 +71,8 @@ bool inside(const std::string& path, const std::string& folder) {
            path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
-// Which mount |path| lies on, and whether it is the root of one; false when
-// the kernel cannot tell (before 5.8): the devices are compared alone then.
+// Which mount |path| lies on, and whether it is the root of one, where the
+// kernel and the C library tell (statx, Linux 5.8); the device alone else.
 struct MountOf {
     dev_t dev = 0;
     bool known = false;
@@ -84,14 +84,58 @@ MountOf mountOf(const std::string& path) {
     MountOf mount;
     struct stat st = {};
     if (stat(path.c_str(), &st) == 0) mount.dev = st.st_dev;
+#if defined(STATX_MNT_ID) && defined(STATX_ATTR_MOUNT_ROOT)
     struct statx sx = {};
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID)) {
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &sx) == 0 &&
+        (sx.stx_mask & STATX_MNT_ID) != 0) {
         mount.known = true;
         mount.id = sx.stx_mnt_id;
         mount.root = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
                      (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     }
+#endif
     return mount;
+}
+
+// A mount point as /proc/self/mountinfo names it (its fifth field, with
+// space, tab, newline and backslash as \ooo).
+std::string mountPointText(const std::string& path) {
+    std::string text;
+    for (char c : path) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
+            char octal[8];
+            (void)snprintf(octal, sizeof(octal), "\\%03o", static_cast<unsigned char>(c));
+            text += octal;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// Whether anything is mounted at |path|, by the mount table: what an older
+// kernel's statx cannot tell (a bind mount from the same file system).
+bool listedAsMountPoint(const std::string& path) {
+    FILE* table = fopen("/proc/self/mountinfo", "re");
+    if (table == nullptr) return false;
+    const std::string wanted = mountPointText(path);
+    bool listed = false;
+    char* line = nullptr;
+    size_t size = 0;
+    while (!listed && getline(&line, &size, table) > 0) {
+        // ID PARENT MAJOR:MINOR ROOT MOUNTPOINT ...
+        std::string fields(line);
+        size_t at = 0;
+        for (int field = 0; field < 4 && at != std::string::npos; ++field) {
+            at = fields.find(' ', at);
+            if (at != std::string::npos) ++at;
+        }
+        if (at == std::string::npos) continue;
+        listed = fields.compare(at, fields.find(' ', at) - at, wanted) == 0;
+    }
+    free(line);  // NOLINT(cppcoreguidelines-no-malloc): getline's buffer
+    (void)fclose(table);
+    return listed;
 }
 
 // A file mounted over the node (a bind mount of any other file) is written
@@ -100,7 +144,8 @@ std::string mountProblem(const std::string& file) {
     std::string folder = parentOf(file);
     MountOf node = mountOf(file);
     MountOf dir = mountOf(folder);
-    bool own = node.dev != dir.dev || (node.known && dir.known && node.id != dir.id) || node.root;
+    bool own = node.dev != dir.dev || (node.known && dir.known && node.id != dir.id) || node.root ||
+               listedAsMountPoint(file);
     if (!own) return "";
     return "it is a mount point of its own (another file mounted over " + escaped(file) +
            "): a write would reach whatever is mounted there";
