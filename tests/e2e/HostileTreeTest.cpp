@@ -255,7 +255,7 @@ TEST_F(HostileTreeTest, OnlyTheNodeItselfIsWritten) {
              hostName},
             {"an outside file bind-mounted over a node",
              [](HostileTreeTest& t) {
-                 return mount(t.outside().c_str(), t.node("game_mode").c_str(), nullptr, MS_BIND,
+                 return mount(t.outside().c_str(), t.node("game_mode").c_str(), "none", MS_BIND,
                               nullptr) == 0;
              },
              {"doctor", "--write"},
