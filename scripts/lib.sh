@@ -16,8 +16,9 @@ FUSE_PACKAGES=(libfuse3-dev fuse3)
 BASE_PACKAGES+=("${FUSE_PACKAGES[@]}")
 
 # touchscreenctl doctor reads the nodes' SELinux labels; its tests parse its
-# JSON with a real parser (header-only, so it serves the arm64 build as well).
-TOOL_PACKAGES=(libselinux1-dev nlohmann-json3-dev)
+# JSON with a real parser (header-only, so it serves the arm64 build as well)
+# and paste its restore command into dash, bash and mksh (a device's shell).
+TOOL_PACKAGES=(libselinux1-dev nlohmann-json3-dev dash bash mksh)
 BASE_PACKAGES+=("${TOOL_PACKAGES[@]}")
 
 # The SELinux policy's checks: compiled with m4, checkpolicy and secilc as a

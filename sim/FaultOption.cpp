@@ -33,6 +33,10 @@ constexpr FaultWord kFaultWords[] = {
         {"read", FaultPoint::kRead, Takes::kErrno, "reads fail"},
         {"write", FaultPoint::kWrite, Takes::kErrno, "writes fail"},
         {"text", FaultPoint::kText, Takes::kText, "reads give TEXT, whatever was written"},
+        {"stall", FaultPoint::kStall, Takes::kNothing,
+         "writes are never answered until the caller is interrupted (EINTR)"},
+        {"hang", FaultPoint::kHang, Takes::kNothing,
+         "reads and writes are never answered, whatever signal but SIGKILL the caller gets"},
 };
 
 // What a word takes after its '=', as the usage texts write it.

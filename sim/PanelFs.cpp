@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "SimulatedPanel.h"
@@ -20,6 +21,20 @@ SimulatedPanel* panel() {
 // Maps "/game_mode" to its node; false for the root and for unknown names.
 bool nodeAt(const char* path, Node* node) {
     return path[0] == '/' && nodeByName(path + 1, node);
+}
+
+// One open of a node. As the driver's single_open, an open file serves one
+// text: the one taken at its first read, or at a read from offset 0 again
+// (after a seek to the start), however writers change the node meanwhile.
+struct OpenNode {
+    Node node;
+    std::mutex lock;
+    bool taken = false;  // guarded by lock
+    std::string text;    // guarded by lock
+};
+
+OpenNode* openNode(const fuse_file_info* fi) {
+    return reinterpret_cast<OpenNode*>(static_cast<uintptr_t>(fi->fh));
 }
 
 bool visibleNodeAt(const char* path, Node* node) {
@@ -73,15 +88,27 @@ int panelOpen(const char* path, fuse_file_info* fi) {
     if (!visibleNodeAt(path, &node)) return -ENOENT;
     int result = panel()->onOpen(node, fi->flags);
     if (result != 0) return result;
-    fi->fh = static_cast<uint64_t>(node);
+    auto* open = new OpenNode;  // NOLINT(cppcoreguidelines-owning-memory): FUSE keeps it in fh
+    open->node = node;
+    fi->fh = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(open));
     fi->direct_io = 1;
     return 0;
 }
 
+int panelRelease(const char* /* path */, fuse_file_info* fi) {
+    delete openNode(fi);  // NOLINT(cppcoreguidelines-owning-memory): made by panelOpen
+    return 0;
+}
+
 int panelRead(const char* /* path */, char* buf, size_t size, off_t offset, fuse_file_info* fi) {
-    std::string text;
-    int result = panel()->onRead(static_cast<Node>(fi->fh), &text);
-    if (result != 0) return result;
+    OpenNode* open = openNode(fi);
+    std::lock_guard<std::mutex> guard(open->lock);
+    if (!open->taken || offset == 0) {
+        int result = panel()->onRead(open->node, &open->text);
+        if (result != 0) return result;
+        open->taken = true;
+    }
+    const std::string& text = open->text;
     if (offset < 0 || static_cast<size_t>(offset) >= text.size()) return 0;
     size_t count = std::min(size, text.size() - static_cast<size_t>(offset));
     memcpy(buf, text.data() + offset, count);
@@ -90,7 +117,7 @@ int panelRead(const char* /* path */, char* buf, size_t size, off_t offset, fuse
 
 int panelWrite(const char* /* path */, const char* buf, size_t size, off_t /* offset */,
                fuse_file_info* fi) {
-    int result = panel()->onWrite(static_cast<Node>(fi->fh), std::string(buf, size));
+    int result = panel()->onWrite(openNode(fi)->node, std::string(buf, size));
     return result != 0 ? result : static_cast<int>(size);
 }
 
@@ -147,6 +174,7 @@ fuse_operations makeOperations() {
     ops.getattr = panelGetattr;
     ops.readdir = panelReaddir;
     ops.open = panelOpen;
+    ops.release = panelRelease;
     ops.read = panelRead;
     ops.write = panelWrite;
     ops.truncate = panelTruncate;

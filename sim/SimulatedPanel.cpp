@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -169,6 +170,10 @@ bool SimulatedPanel::start(std::string* error) {
         return false;
     }
     installWakeHandler();
+    {
+        std::lock_guard<std::mutex> guard(unansweredLock_);
+        stopping_ = false;
+    }
     loopEnded_ = false;
     loop_ = std::thread([this] {
         // A mask this process was started with may block the wake-up, and
@@ -187,6 +192,11 @@ bool SimulatedPanel::start(std::string* error) {
 
 void SimulatedPanel::stop() {
     if (fuse_ == nullptr) return;
+    {
+        std::lock_guard<std::mutex> guard(unansweredLock_);
+        stopping_ = true;
+    }
+    unansweredEnd_.notify_all();
     // Not by unmounting first: the loop would go on for as long as anyone
     // holds a node open. Closing the device, which fuse_unmount does, cuts
     // such holders off, and the lazy unmount after it always succeeds.
@@ -254,6 +264,12 @@ void SimulatedPanel::setFault(const Fault& fault) {
             break;
         case FaultPoint::kText:
             faults.text = fault.text;
+            break;
+        case FaultPoint::kStall:
+            faults.stall = true;
+            break;
+        case FaultPoint::kHang:
+            faults.hang = true;
             break;
     }
 }
@@ -331,17 +347,59 @@ int SimulatedPanel::onChown(Node node, uid_t owner, gid_t group) {
     return 0;
 }
 
+namespace {
+
+// Whether the thread |tid| has SIGKILL pending: it is being killed, or its
+// process ends (_exit from another thread). A request it made then ends in
+// any driver, however it waits.
+bool beingKilled(pid_t tid) {
+    FILE* status = fopen(("/proc/" + std::to_string(tid) + "/status").c_str(), "re");
+    if (status == nullptr) return true;  // gone already
+    char line[256];
+    bool killed = false;
+    while (fgets(line, sizeof(line), status) != nullptr) {
+        if (strncmp(line, "SigPnd:", 7) != 0 && strncmp(line, "ShdPnd:", 7) != 0) continue;
+        unsigned long long pending = strtoull(line + 7, nullptr, 16);
+        if ((pending & (1ULL << (SIGKILL - 1))) != 0) killed = true;
+    }
+    (void)fclose(status);
+    return killed;
+}
+
+}  // namespace
+
+int SimulatedPanel::waitUnanswered(bool interruptible) const {
+    constexpr std::chrono::milliseconds kLookAgain{20};
+    pid_t caller = fuse_get_context()->pid;
+    std::unique_lock<std::mutex> lock(unansweredLock_);
+    while (!stopping_) {
+        if (interruptible && fuse_interrupted() != 0) return EINTR;
+        if (beingKilled(caller)) return EINTR;
+        unansweredEnd_.wait_for(lock, kLookAgain);
+    }
+    return EIO;
+}
+
 int SimulatedPanel::onRead(Node node, std::string* text) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_lock<std::mutex> guard(lock_);
     const NodeState& state = nodes_[static_cast<size_t>(node)];
+    if (state.faults.hang) {
+        guard.unlock();
+        return -waitUnanswered(false);
+    }
     if (state.faults.readErr != 0) return -state.faults.readErr;
     *text = state.faults.text.value_or(state.text);
     return 0;
 }
 
 int SimulatedPanel::onWrite(Node node, const std::string& data) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_lock<std::mutex> guard(lock_);
     NodeState& state = nodes_[static_cast<size_t>(node)];
+    if (state.faults.stall || state.faults.hang) {
+        bool interruptible = !state.faults.hang;
+        guard.unlock();
+        return -waitUnanswered(interruptible);
+    }
     if (state.faults.writeErr != 0) return -state.faults.writeErr;
     return -acceptWrite(node, data, &state.text);
 }

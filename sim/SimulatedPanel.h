@@ -23,7 +23,12 @@ namespace touchpanel {
 //   node a mode of its own;
 // - kOpen, kRead, kWrite make that step fail with the errno; kOpenRead strikes
 //   only read-only opens, kOpenWrite only opens that include writing;
-// - kText makes it read back a fixed text, whatever was written.
+// - kText makes it read back a fixed text, whatever was written;
+// - kStall takes every write and answers none until the caller is
+//   interrupted (a signal: EINTR then), as a driver that waits on the panel
+//   interruptibly; kHang answers no read and no write, whatever signal the
+//   caller gets but SIGKILL, until the panel stops, as a driver in a
+//   killable wait.
 enum class FaultPoint {
     kAbsent,
     kReadOnly,
@@ -35,6 +40,8 @@ enum class FaultPoint {
     kRead,
     kWrite,
     kText,
+    kStall,
+    kHang,
 };
 
 struct Fault {
@@ -127,7 +134,13 @@ class SimulatedPanel {
         int readErr = 0;
         int writeErr = 0;
         std::optional<std::string> text;
+        bool stall = false;
+        bool hang = false;
     };
+
+    // Holds a read or write of a stalled or hung node; the errno it then
+    // fails with.
+    int waitUnanswered(bool interruptible) const;
 
     struct NodeState {
         std::string text;
@@ -137,6 +150,10 @@ class SimulatedPanel {
         NodeFaults faults;
         int opens = 0;
     };
+
+    mutable std::mutex unansweredLock_;
+    mutable std::condition_variable unansweredEnd_;
+    bool stopping_ = false;  // guarded by unansweredLock_: no request waits then
 
     const std::string dir_;
     const std::string mount_;

@@ -9,19 +9,57 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+namespace {
+
+// doctor --write keeps a restore record of each run in /run/touchscreenctl
+// until every node is back, which the tests' faulted and killed runs often
+// are not: the programs this test process starts keep theirs in a folder of
+// its own, gone with it. A test that names another folder still does.
+class TestRecords {
+  public:
+    TestRecords() {
+        if (getenv("TOUCHSCREENCTL_RECORDS") != nullptr) return;
+        char tmpl[] = "/tmp/touchscreenctl-records-XXXXXX";
+        if (mkdtemp(tmpl) == nullptr) return;
+        folder_ = tmpl;
+        setenv("TOUCHSCREENCTL_RECORDS", tmpl, 1);
+    }
+    ~TestRecords() {
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    }
+    TestRecords(const TestRecords&) = delete;
+    TestRecords& operator=(const TestRecords&) = delete;
+
+  private:
+    std::string folder_;
+};
+
+const TestRecords gTestRecords;
+
+}  // namespace
 
 ChildCommand::ChildCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env)
     : strings_(argv) {
     strings_.insert(strings_.end(), env.begin(), env.end());
     for (size_t i = 0; i < argv.size(); ++i) argv_.push_back(strings_[i].data());
     argv_.push_back(nullptr);
-    // The added entries first, since a lookup takes the first of a name.
+    // An added entry replaces this process's of the same name: a shell
+    // takes the last of a name, getenv the first.
     for (size_t i = argv.size(); i < strings_.size(); ++i) envp_.push_back(strings_[i].data());
-    for (char** entry = environ; *entry != nullptr; ++entry) envp_.push_back(*entry);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string name(*entry, strcspn(*entry, "=") + 1);
+        bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& added) {
+            return added.compare(0, name.size(), name) == 0;
+        });
+        if (!replaced) envp_.push_back(*entry);
+    }
     envp_.push_back(nullptr);
 }
 

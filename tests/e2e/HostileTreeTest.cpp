@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -40,11 +43,12 @@ std::string contents(const std::string& path) {
     return all.str();
 }
 
-// Holds the writers' lock on a folder, as a running doctor --write does.
+// Holds the writers' lock on a folder or a node, as a running doctor
+// --write does.
 class HeldLock {
   public:
     explicit HeldLock(const std::string& folder)
-        : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        : fd_(open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
         EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0) << folder;
     }
     ~HeldLock() { close(fd_); }
@@ -114,8 +118,8 @@ TEST_F(HostileTreeTest, EachTreeHasItsExactOutcome) {
              {"doctor", "--write"},
              1,
              "",
-             "  write    not tried: it is a symbolic link to \"DIR/outside\", which is not a node "
-             "of the kernel's proc or sysfs"},
+             "  write    not tried: it is a symbolic link to \"DIR/outside\", which is neither "
+             "/proc/game_mode nor another file in DIR/proc"},
             {"a node hard-linked to a file outside",
              [](HostileTreeTest& t) {
                  fs::remove(t.node("game_mode"));
@@ -183,8 +187,22 @@ TEST_F(HostileTreeTest, EachTreeHasItsExactOutcome) {
         if (std::string(c.name) == "a node linked to a file outside") {
             EXPECT_EQ(lineOf(nodeBlock(run.out, "game_mode"), "  link "),
                       "  link     symbolic link to \"" + outside() + "\"");
-            // Not opened at all: its text is not the tree's to show.
-            EXPECT_EQ(lineOf(nodeBlock(run.out, "game_mode"), "  text "), "");
+            // Not opened at all: its text is not the tree's to show, nor
+            // the HAL's to read.
+            std::string block = nodeBlock(run.out, "game_mode");
+            EXPECT_EQ(lineOf(block, "  text "), "");
+            EXPECT_EQ(lineOf(block, "  getter "), "");
+            EXPECT_EQ(lineOf(block, "  finding  a write by its path could reach another file: "),
+                      "  finding  a write by its path could reach another file: it is a symbolic "
+                      "link to \"" +
+                              outside() +
+                              "\", which is neither /proc/game_mode nor another file in " + dir_ +
+                              "/proc")
+                    << block;
+            // Its owner and mode are the outside file's: no fix line may
+            // change them.
+            EXPECT_EQ(block.find("chown"), std::string::npos) << block;
+            EXPECT_EQ(block.find("chmod"), std::string::npos) << block;
             EXPECT_EQ(run.out.find("root:x:0:0"), std::string::npos);
         }
         if (!c.writeLine.empty()) {
@@ -196,6 +214,127 @@ TEST_F(HostileTreeTest, EachTreeHasItsExactOutcome) {
         EXPECT_EQ(contents(outside()), kOutside);
         EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_TRUE(nodesAsFound());
+    }
+}
+
+// Trees whose nodes lead to another file than the node, and writers that
+// meet a lock however they reached it: nothing but the node is written, and
+// the watched file (the outside one, or the host's name) keeps its bytes.
+TEST_F(HostileTreeTest, OnlyTheNodeItselfIsWritten) {
+    struct Case {
+        const char* name;
+        std::function<bool(HostileTreeTest&)> make;  // false: cannot be made here (skipped)
+        std::vector<std::string> args;
+        std::string err;        // the whole of stderr, with DIR for the tree; "" for any
+        std::string writeLine;  // game_mode's write line in the table, or ""
+        const char* held;       // what another writer holds locked, relative to the tree
+        std::string watched;    // "" for the outside file
+    };
+    const std::string hostName = "/proc/sys/kernel/hostname";
+    const std::string linkedOut =
+            "it is a symbolic link to \"DIR/outside\", which is neither /proc/game_mode nor "
+            "another file in DIR/proc";
+    auto linkOut = [](HostileTreeTest& t) {
+        fs::remove(t.node("game_mode"));
+        fs::create_symlink(t.outside(), t.node("game_mode"));
+        return true;
+    };
+    const Case cases[] = {
+            {"a node linked to the host name",
+             [&](HostileTreeTest& t) {
+                 fs::remove(t.node("game_mode"));
+                 fs::create_symlink(hostName, t.node("game_mode"));
+                 return true;
+             },
+             {"doctor", "--write"},
+             "",
+             "  write    not tried: it is a symbolic link to \"" + hostName +
+                     "\", which is neither /proc/game_mode nor another file in DIR/proc",
+             nullptr,
+             hostName},
+            {"an outside file bind-mounted over a node",
+             [](HostileTreeTest& t) {
+                 return mount(t.outside().c_str(), t.node("game_mode").c_str(), "none", MS_BIND,
+                              nullptr) == 0;
+             },
+             {"doctor", "--write"},
+             "",
+             "  write    not tried: it is a mount point of its own (another file mounted over "
+             "DIR/proc/game_mode): a write would reach whatever is mounted there",
+             nullptr,
+             ""},
+            {"a nodes' folder that its group may write, the group another's",
+             [](HostileTreeTest& t) {
+                 return chown((t.dir_ + "/proc").c_str(), 0, 65534) == 0 &&
+                        chmod((t.dir_ + "/proc").c_str(), 0775) == 0;
+             },
+             {"doctor", "--write"},
+             "touchscreenctl: cannot run doctor --write: DIR/proc (mode 0775) may be changed by "
+             "users other than root and this one\n",
+             "",
+             nullptr,
+             ""},
+            {"a set through a plain-file link out of proc",
+             linkOut,
+             {"set", "big-palm", "1"},
+             "touchscreenctl: cannot set big-palm to 1: " + linkedOut + "\n",
+             "",
+             nullptr,
+             ""},
+            {"a restore through a plain-file link out of proc",
+             linkOut,
+             {"restore", "game_mode=1\\n"},
+             "touchscreenctl: cannot restore proc/game_mode to \"1\\n\": " + linkedOut + "\n",
+             "",
+             nullptr,
+             ""},
+            {"a set while another writer holds the node itself",
+             [](HostileTreeTest&) { return true; },
+             {"set", "big-palm", "1"},
+             "touchscreenctl: cannot set big-palm to 1: another doctor --write, set or restore "
+             "writes DIR/proc/game_mode; run it again once that one has ended\n",
+             "",
+             "proc/game_mode",
+             ""},
+            {"a restore while another writer holds the nodes",
+             [](HostileTreeTest&) { return true; },
+             {"restore", "game_mode=1\\n"},
+             "touchscreenctl: cannot restore: another doctor --write, set or restore writes the "
+             "nodes in DIR/proc; run it again once that one has ended\n",
+             "",
+             "proc",
+             ""},
+    };
+    auto withDir = [&](std::string text) {
+        for (size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, dir_);
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (!c.make(*this)) {
+            std::cout << "skipped \"" << c.name << "\": " << strerror(errno)
+                      << " (it needs root, as CI runs)\n";
+            continue;
+        }
+        std::string watched = c.watched.empty() ? outside() : c.watched;
+        std::string before = contents(watched);
+        std::unique_ptr<HeldLock> lock;
+        if (c.held != nullptr) lock = std::make_unique<HeldLock>(dir_ + "/" + c.held);
+        RunResult run = tool(dir_, c.args);
+        lock.reset();
+        umount2(node("game_mode").c_str(), MNT_DETACH);  // the bind mount's, if any
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        if (!c.err.empty()) {
+            EXPECT_EQ(run.err, withDir(c.err));
+        }
+        if (!c.writeLine.empty()) {
+            EXPECT_EQ(lineOf(nodeBlock(run.out, "game_mode"), "  write "), withDir(c.writeLine))
+                    << run.out;
+        }
+        EXPECT_EQ(contents(watched), before);
         EXPECT_TRUE(nodesAsFound());
     }
 }

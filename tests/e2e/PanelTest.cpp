@@ -11,14 +11,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -143,7 +146,7 @@ TEST(FaultOptionTest, ParsesNodeStepAndErrno) {
     std::string nodes;
     for (const std::string& node : tableNodes()) nodes += node + ", ";
     EXPECT_EQ(touchpanel::faultSyntax(),
-              "NODE:absent|read-only|write-only|inaccessible, "
+              "NODE:absent|read-only|write-only|inaccessible|stall|hang, "
               "NODE:open|open-read|open-write|read|write=ERRNO or NODE:text=TEXT, NODE one of " +
                       nodes + "ERRNO a name like EIO or a number 1-511");
     for (const Case& c : cases) {
@@ -225,6 +228,52 @@ TEST_F(MountedPanelTest, ReadsTheRestFromAnOffset) {
     EXPECT_EQ(std::string(buf, 6), "sable\n");
     EXPECT_EQ(pread(fd, buf, sizeof(buf), 8), 0);
     close(fd);
+}
+
+// As the driver's single_open: a reader that reads to the end, as cat
+// does, gets one text the node held, however writers change it meanwhile;
+// a seek to 0 takes the text again.
+TEST_F(MountedPanelTest, EachOpenServesOneText) {
+    const std::string node = panel_->path(Node::kGesture);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; !done; ++i) {
+            int fd = open(node.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            (void)write(fd, i % 2 == 0 ? "1\n" : "0\n", 2);
+            close(fd);
+        }
+    });
+    int torn = 0;
+    int reads = 0;
+    for (size_t chunk : {size_t(1), size_t(4096)}) {
+        for (int i = 0; i < 400; ++i) {
+            int fd = open(node.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            std::string text;
+            std::string buf(chunk, '\0');
+            for (ssize_t n; (n = read(fd, buf.data(), chunk)) > 0;) {
+                text.append(buf.data(), static_cast<size_t>(n));
+            }
+            ++reads;
+            if (text != "enable\n" && text != "disable\n") {
+                ++torn;
+                ADD_FAILURE() << "read " << testing::PrintToString(text) << " in " << chunk
+                              << "-byte reads";
+            }
+            // Back at 0, the text is taken afresh: whole again.
+            lseek(fd, 0, SEEK_SET);
+            char again[16];
+            ssize_t n = read(fd, again, sizeof(again));
+            std::string fresh(again, n > 0 ? static_cast<size_t>(n) : 0);
+            EXPECT_TRUE(fresh == "enable\n" || fresh == "disable\n") << fresh;
+            close(fd);
+            if (torn > 3) break;
+        }
+    }
+    done = true;
+    writer.join();
+    std::cout << reads << " reads to the end while a writer ran: " << torn << " torn\n";
 }
 
 // 0 when the open succeeds, else its errno.

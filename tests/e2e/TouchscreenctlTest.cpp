@@ -488,6 +488,35 @@ TEST(TouchscreenctlProgramTest, UnloadableLibraryOrRootExitsOne) {
             << root.err;
 }
 
+// What the command line names reaches the tool's error lines escaped, as
+// node texts are: no ESC, BEL, CSI (0x9b) or newline gets to the terminal.
+TEST(TouchscreenctlProgramTest, ErrorLinesEscapeWhatTheCommandLineNamed) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string errStart;
+    };
+    const Case cases[] = {
+            {{"set", "no\x1b[2Jsuch", "1"}, "touchscreenctl: unknown feature 'no\\x1b[2Jsuch'"},
+            {{"--root", "/no\x07where\x0a", "status"},
+             "touchscreenctl: cannot run in --root /no\\x07where\\n: "},
+            {{"set", "big-palm",
+              "1\x9b"
+              "2"},
+             "touchscreenctl: big-palm takes a 32-bit integer, not '1\\x9b2'"},
+            {{"--library", "/x\x1by", "status"}, "touchscreenctl: cannot load the HAL: /x\\x1by: "},
+            {{"--simulate", "--fault", "game_mode:\x1bq", "status"},
+             "touchscreenctl: bad fault 'game_mode:\\x1bq'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errStart);
+        RunResult run = touchscreenctl(c.args);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
+        std::string line = run.err.substr(0, run.err.size() - 1);
+        EXPECT_EQ(line.find_first_of("\x1b\x07\n\x9b"), std::string::npos) << run.err;
+    }
+}
+
 // --simulate makes its temporary directory under TMPDIR, which each test
 // points at a directory of its own to see that nothing is left there.
 class SimulateTest : public TempDirTest {

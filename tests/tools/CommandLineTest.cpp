@@ -38,6 +38,34 @@ TEST(CommandLineTest, ShortOptionsShareADash) {
     EXPECT_FALSE(root.options.quiet);
 }
 
+// --root takes back the form doctor --write prints a root in: the tool's
+// escapes, a backslash of its own doubled; any other backslash is refused.
+TEST(CommandLineTest, RootTakesTheToolsEscapesBack) {
+    struct Case {
+        std::string word;
+        std::string root;  // "" for refused
+    };
+    const Case cases[] = {
+            {"/data/local/tmp/tree", "/data/local/tmp/tree"},
+            {"/tmp/a\\nb\\x1b[1m\\x27", "/tmp/a\nb\x1b[1m'"},
+            {"/tmp/back\\\\slash", "/tmp/back\\slash"},
+            {"/tmp/raw\nnewline", "/tmp/raw\nnewline"},
+            {"/tmp/a\\qb", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        Parsed parsed = parse({"--root", c.word, "status"});
+        EXPECT_EQ(parsed.ok, !c.root.empty()) << parsed.error;
+        if (parsed.ok) {
+            EXPECT_EQ(parsed.options.root, c.root);
+        } else {
+            EXPECT_EQ(parsed.error,
+                      "--root takes the tool's escapes (\\n, \\\\, \\\", \\xHH): write a "
+                      "backslash as \\\\");
+        }
+    }
+}
+
 TEST(CommandLineTest, HelpAfterACommandAsksForHelp) {
     const std::vector<std::vector<std::string>> helps = {
             {"status", "--help"},

@@ -112,6 +112,31 @@ std::vector<JudgeCase> judgeCases() {
                        "which has no leading number",
                        {"the driver must report a leading decimal number, 0 to 2"}}}});
 
+    // A page of zero bytes: the finding shows its start and its length.
+    NodeReport zeros = usablePalm();
+    zeros.text = std::string(4096, '\0');
+    std::string zeroStart;
+    for (int i = 0; i < 64; ++i) zeroStart += "\\x00";
+    cases.push_back({"a 4 KiB text of zero bytes",
+                     zeros,
+                     {{"the HAL's getter makes state 0 (code 0) of \"" + zeroStart +
+                               "\"... (4096 bytes), which has no leading number",
+                       {"the driver must report a leading decimal number, 0 to 2"}}}});
+
+    // A node a write by its path could take to another file: that is its
+    // finding, and no fix line names its path, whose owner and mode are the
+    // other file's.
+    NodeReport linked = owned(kRoot, kRoot, 0644);
+    linked.link = true;
+    linked.distrust =
+            "it is a symbolic link to \"/etc/passwd\", which is neither "
+            "/proc/game_mode nor another file in /x/proc";
+    cases.push_back({"a link out of the tree",
+                     linked,
+                     {{"a write by its path could reach another file: " + linked.distrust,
+                       {"the driver's node must stand at /proc/game_mode itself; remove what "
+                        "stands there in its place"}}}});
+
     NodeReport rightLabel = usablePalm();
     rightLabel.selinux = true;
     rightLabel.label = "u:object_r:proc_touchscreen:s0";

@@ -122,4 +122,33 @@ TEST_F(NodeBoundTest, WithinTheBoundAHeldSignalWaits) {
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
+// A tool stopped (SIGSTOP) for longer than the bound in the middle of an
+// operation, then continued: the node had no part in that time, and the
+// operation that ends soon after is within the bound.
+TEST_F(NodeBoundTest, TimeTheToolIsStoppedDoesNotCount) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        NodeBound bound(std::chrono::milliseconds(1500));
+        bound.begin("proc/game_mode");
+        (void)write(ready[1], "x", 1);
+        // The operation: 3 s in all, 2.5 s of them stopped.
+        for (int i = 0; i < 30; ++i) usleep(20 * 1000);
+        _exit(bound.end() ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    kill(child, SIGSTOP);
+    usleep(2500 * 1000);
+    kill(child, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the stopped time was counted against the node";
+}
+
 }  // namespace

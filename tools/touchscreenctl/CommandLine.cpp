@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Escape.h"
 #include "HalLog.h"
 #include "doctor/SavedTexts.h"
 
@@ -47,7 +48,13 @@ bool setRoot(Options* options, const std::string& value, std::string* error) {
         *error = "--root needs a directory, not an empty text";
         return false;
     }
-    options->root = value;
+    // The form doctor --write prints a root in, so that its restore command
+    // reaches the same folder whatever bytes the name holds.
+    if (!unescape(value, &options->root)) {
+        *error = "--root takes the tool's escapes (\\n, \\\\, \\\", \\xHH): write a backslash "
+                 "as \\\\";
+        return false;
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DebugCommand.h"
+#include "Escape.h"
 #include "HalLog.h"
 #include "doctor/Doctor.h"
 #include "doctor/NodeBound.h"
@@ -71,7 +72,15 @@ std::string setRefusal(const Options& options, RunLock* lock) {
     std::string error;
     if (!lock->take(what, &error)) return error;
     std::string distrust = untrustedFolders();
-    if (distrust.empty()) distrust = untrustedNode(nodePath(options.setting.feature));
+    const char* node = nodePath(options.setting.feature);
+    if (distrust.empty()) distrust = untrustedNode(node);
+    // A node that is there is written only as the file the lock holds; a
+    // missing one fails in the HAL's open, which says so.
+    NodeIdentity identity;
+    if (distrust.empty() && identityOf(node, &identity) &&
+        !lock->holds(options.setting.feature, identity)) {
+        distrust = std::string(node) + " is not a regular file that could be locked";
+    }
     return distrust.empty() ? "" : "cannot " + what + ": " + distrust;
 }
 
@@ -114,8 +123,10 @@ std::vector<Feature> allFeatures() {
 
 }  // namespace
 
+// What the command line or a tree named may hold anything a terminal
+// obeys: the line stays one line, and sends none of it.
 void fail(const std::string& message) {
-    (void)fprintf(stderr, "touchscreenctl: %s\n", message.c_str());
+    (void)fprintf(stderr, "touchscreenctl: %s\n", terminalSafe(message).c_str());
 }
 
 int runCommand(ITouchscreen& hal, const Options& options) {

@@ -60,7 +60,11 @@ size_t appendAbove7f(const std::string& text, size_t at, std::string* out) {
     return length;
 }
 
-std::string cEscapes(const std::string& text, bool inQuotes) {
+enum class Escapes { kLine, kQuoted, kTerminal };
+
+std::string cEscapes(const std::string& text, Escapes escapes) {
+    bool inQuotes = escapes == Escapes::kQuoted;
+    bool backslash = escapes != Escapes::kTerminal;
     std::string out;
     for (size_t at = 0; at < text.size(); ++at) {
         auto c = static_cast<unsigned char>(text[at]);
@@ -68,7 +72,7 @@ std::string cEscapes(const std::string& text, bool inQuotes) {
             at += appendAbove7f(text, at, &out) - 1;
         } else if (c == '\n') {
             out += "\\n";
-        } else if ((inQuotes && c == '"') || c == '\\') {
+        } else if ((inQuotes && c == '"') || (backslash && c == '\\')) {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7f) {
@@ -109,11 +113,21 @@ std::string jsonString(const std::string& text) {
 }
 
 std::string quoted(const std::string& text) {
-    return "\"" + cEscapes(text, true) + "\"";
+    return "\"" + cEscapes(text, Escapes::kQuoted) + "\"";
 }
 
 std::string escaped(const std::string& text) {
-    return cEscapes(text, false);
+    return cEscapes(text, Escapes::kLine);
+}
+
+std::string terminalSafe(const std::string& text) {
+    return cEscapes(text, Escapes::kTerminal);
+}
+
+std::string quotedStart(const std::string& text) {
+    constexpr size_t kShown = 64;
+    if (text.size() <= kShown) return quoted(text);
+    return quoted(text.substr(0, kShown)) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 bool unescape(const std::string& text, std::string* out) {

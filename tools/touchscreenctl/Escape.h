@@ -17,6 +17,15 @@ std::string quoted(const std::string& text);
 // control bytes; any other UTF-8 character stays as it is.
 std::string escaped(const std::string& text);
 
+// |text| with only what a terminal obeys escaped (control bytes, C1
+// controls, newlines), as escaped() escapes them; a backslash stays, so that
+// a line already escaped in part comes through unchanged.
+std::string terminalSafe(const std::string& text);
+
+// quoted() of at most the first 64 bytes, and the length after "... " when
+// the text is longer, for a line that names a text that may be long.
+std::string quotedStart(const std::string& text);
+
 // Reverses escaped(): \n, \\, \" and \xHH. False for any other backslash.
 bool unescape(const std::string& text, std::string* out);
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "Escape.h"
 
@@ -18,8 +20,9 @@ namespace {
 
 LogStyle gStyle;
 std::mutex gLock;
-std::string gFailure;  // guarded by gLock, as logged
-bool gFailed = false;  // guarded by gLock
+std::string gFailure;                                     // guarded by gLock, as logged
+bool gFailed = false;                                     // guarded by gLock
+std::vector<std::pair<std::string, std::string>> gNames;  // guarded by gLock
 
 constexpr char kErrnoMarker[] = "errno = ";
 
@@ -49,9 +52,32 @@ std::string verbosePrefix() {
     return buf;
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// /proc/self/fd/1 is not the start of /proc/self/fd/12.
+std::string withNames(const std::string& line) {
+    std::string out = line;
+    for (const auto& [path, shown] : gNames) {
+        std::string named;
+        size_t from = 0;
+        for (size_t at; (at = out.find(path, from)) != std::string::npos;) {
+            size_t end = at + path.size();
+            bool whole = end >= out.size() || !isDigit(out[end]);
+            named.append(out, from, at - from);
+            named += whole ? shown : path;
+            from = end;
+        }
+        named.append(out, from, std::string::npos);
+        out = named;
+    }
+    return out;
+}
+
 void logLine(int priority, const char* message) {
-    std::string line = withoutLineEnd(message);
     std::lock_guard<std::mutex> guard(gLock);
+    std::string line = withNames(withoutLineEnd(message));
     if (priority >= ANDROID_LOG_ERROR) {
         gFailure = line;
         gFailed = true;
@@ -90,6 +116,17 @@ void installHalLogger(const LogStyle& style) {
     // Every line reaches the logger, so that -q still keeps the failures.
     __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
     __android_log_set_logger(toolLogger);
+}
+
+void nameInHalLines(const std::string& path, const std::string& shown) {
+    std::lock_guard<std::mutex> guard(gLock);
+    for (auto& entry : gNames) {
+        if (entry.first == path) {
+            entry.second = shown;
+            return;
+        }
+    }
+    gNames.emplace_back(path, shown);
 }
 
 void clearHalFailure() {

@@ -29,6 +29,10 @@ std::string lastHalFailure();
 // a call through the service that failed in transport logs nothing here.
 void noteCallFailure(const std::string& reason);
 
+// From now on the HAL's lines show |shown| where they name |path| (a
+// descriptor's /proc/self/fd/N that the HAL was pointed at, for its node).
+void nameInHalLines(const std::string& path, const std::string& shown);
+
 // "EINVAL: Invalid argument" for 22.
 std::string errnoDescription(int err);
 // "errno = 22 (EINVAL: Invalid argument)", as the tool names an errno in

@@ -15,6 +15,7 @@
 #include "Commands.h"
 #include "DefaultLibrary.h"
 #include "HalLog.h"
+#include "NodeVariables.h"
 #include "ServiceBeside.h"
 #include "ServiceConnection.h"
 #ifndef TOUCHSCREENCTL_NO_SIMULATOR
@@ -71,6 +72,7 @@ LoadedHal loadHal(const std::string& library) {
     LoadedHal loaded;
     Dl_info info = {};
     loaded.file = dladdr(symbol, &info) != 0 && info.dli_fname != nullptr ? info.dli_fname : library;
+    touchscreenctl::findNodeVariables(handle);
     loaded.hal = ::vendor::orvane::hardware::touchscreen::features::asTableInterface(
             reinterpret_cast<FetchFunction>(symbol)("default"));
     if (loaded.hal == nullptr) fail(std::string(kFetchSymbol) + " returned no object");

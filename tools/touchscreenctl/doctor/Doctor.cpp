@@ -1,11 +1,15 @@
 #include "Doctor.h"
 
+#include <climits>
+#include <cstdlib>
+
 #include "Commands.h"
 #include "DoctorReport.h"
 #include "DoctorWrite.h"
 #include "Findings.h"
 #include "NodeBound.h"
 #include "NodeCheck.h"
+#include "RestoreRecord.h"
 #include "RunLock.h"
 #include "SavedTexts.h"
 #include "TrustedPath.h"
@@ -27,14 +31,51 @@ std::vector<SavedText> saveAll(const std::vector<DoctorEntry>& entries, NodeBoun
     return saved;
 }
 
+// The record is run later with sh, where the tool may not be on PATH (a
+// host's build): it names this very program.
+std::string recordedCommand(const std::string& command) {
+    constexpr char kName[] = "touchscreenctl";
+    char self[PATH_MAX];
+    if (realpath("/proc/self/exe", self) == nullptr || command.rfind(kName, 0) != 0) {
+        return command;
+    }
+    return shellQuoted(self) + command.substr(sizeof(kName) - 1);
+}
+
+// No node is written before its restore command is kept where the operator
+// finds it: on stderr, or in the record file, or both; with neither, none.
+std::string keepRestoreCommand(const std::string& command, RestoreRecord* record) {
+    if (command.empty()) return "";
+    std::string recordError;
+    bool inFile = record->write(recordedCommand(command), &recordError);
+    bool onStderr = printRestoreCommand(command, record->path());
+    if (inFile || onStderr) return "";
+    return "not tried: the restore command could be kept neither on stderr nor in a file (" +
+           recordError + ")";
+}
+
+bool everyNodeBack(const std::vector<DoctorEntry>& entries) {
+    for (const DoctorEntry& entry : entries) {
+        if (entry.write.tried && !entry.write.restored) return false;
+        if (entry.write.stopped) return false;
+    }
+    return true;
+}
+
 void writeAll(ITouchscreen& hal, std::vector<DoctorEntry>* entries, NodeBound& bound) {
     std::vector<SavedText> saved = saveAll(*entries, bound);
-    printRestoreCommand(*entries, saved);
+    RestoreRecord record;
+    std::string unkept = keepRestoreCommand(restoreCommand(*entries, saved), &record);
     std::string ended;
     for (size_t i = 0; i < entries->size(); ++i) {
         DoctorEntry& entry = (*entries)[i];
         entry.written = true;
-        if (bound.expired()) {
+        if (!unkept.empty() && writable(entry.node)) {
+            entry.write.notTried = unkept;
+            entry.write.findings.push_back(
+                    {unkept.substr(sizeof("not tried: ") - 1),
+                     {"let stderr be written, or the folder " + recordFolder() + " be made"}});
+        } else if (bound.expired()) {
             entry.write.notTried = "not tried: the run ended: " + bound.expiredText();
         } else if (!ended.empty()) {
             entry.write.notTried = "not tried: the run ended at " + ended;
@@ -43,6 +84,7 @@ void writeAll(ITouchscreen& hal, std::vector<DoctorEntry>* entries, NodeBound& b
             if (entry.write.stopped) ended = entry.node.node;
         }
     }
+    if (everyNodeBack(*entries)) record.remove();
 }
 
 }  // namespace

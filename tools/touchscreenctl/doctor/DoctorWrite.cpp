@@ -4,6 +4,7 @@
 #include "Escape.h"
 #include "HalLog.h"
 #include "HeldSignals.h"
+#include "RunLock.h"
 #include "TrustedPath.h"
 
 namespace touchscreenctl {
@@ -12,6 +13,13 @@ namespace {
 
 using ::vendor::orvane::hardware::touchscreen::features::FeatureKind;
 using ::vendor::orvane::hardware::touchscreen::features::featureRow;
+
+// The HAL writes the file that the run's lock holds: it must be the one
+// doctor looked at.
+bool lockedAsLooked(const NodeReport& node) {
+    const RunLock* lock = heldRunLock();
+    return lock == nullptr || lock->holds(node.feature, node.identity);
+}
 
 // What the getter must give after |setting| took.
 Reading expectedReading(const Setting& setting) {
@@ -71,7 +79,10 @@ bool bounded(Trip& trip, Operation operation) {
 std::string replacement(const NodeReport& node) {
     NodeIdentity now;
     std::string distrust = untrustedNode(node.node);
-    if (identityOf(node.node, &now) && now == node.identity && distrust.empty()) return "";
+    if (identityOf(node.node, &now) && now == node.identity && distrust.empty() &&
+        lockedAsLooked(node)) {
+        return "";
+    }
     return node.node + " was replaced during the run" +
            (distrust.empty() ? std::string("") : ": " + distrust);
 }
@@ -307,6 +318,9 @@ std::string notAFile(NodeKind kind) {
 std::string whyNotTried(const NodeReport& node) {
     if (node.kind != NodeKind::kFile) return notAFile(node.kind);
     if (!node.distrust.empty()) return "not tried: " + node.distrust;
+    if (!lockedAsLooked(node)) {
+        return "not tried: " + node.node + " is not the file that the run locked: it was replaced";
+    }
     if (node.openReadWrite != 0) return "not tried: the node cannot be opened read-write";
     return "";
 }

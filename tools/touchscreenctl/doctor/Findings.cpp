@@ -173,7 +173,7 @@ void judgeReading(NodeReport* report) {
     const Reading& reading = report->reading;
     const Documented& doc = documented(reading.feature);
     std::string got = "the HAL's getter makes " + meaning(reading) + " (code " +
-                      std::to_string(reading.code) + ") of " + quoted(report->text);
+                      std::to_string(reading.code) + ") of " + quotedStart(report->text);
     if (!reading.ok()) {
         std::string why = report->halFailure.empty() ? "" : ": " + report->halFailure;
         report->findings.push_back(
@@ -199,7 +199,7 @@ void judgeZoneCut(NodeReport* report) {
         return;
     }
     report->findings.push_back({"the HAL's getter cuts the zone at its zero byte: it hands back " +
-                                        quoted(got) + " of " + quoted(text),
+                                        quoted(got) + " of " + quotedStart(text),
                                 {"the driver must report the zone text without a zero byte"}});
 }
 
@@ -223,11 +223,15 @@ void judgeZoneLength(NodeReport* report) {
 
 void judgeNode(NodeReport* report) {
     if (!judgeKind(report)) return;
+    // Owner, mode and label are then another file's: a chown or chmod line
+    // for the node's path would change that file, so the finding is the
+    // path alone.
     if (!report->distrust.empty()) {
         report->findings.push_back(
                 {"a write by its path could reach another file: " + report->distrust,
                  {"the driver's node must stand at " + devicePath(report->node) +
-                  " itself, or be a link to a node in /proc or /sys"}});
+                  " itself; remove what stands there in its place"}});
+        return;
     }
     judgeService(report);
     judgeOpenMode(report);

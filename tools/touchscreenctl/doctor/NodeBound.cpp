@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "HeldSignals.h"
@@ -17,8 +18,15 @@ constexpr std::chrono::milliseconds kInterruptAgain{50};
 // How long an operation may go on once interrupted: one that a signal cannot
 // end (a FUSE request its server has taken and never answers) ends the tool.
 constexpr std::chrono::seconds kGrace{2};
+// How often the time an operation takes is counted, and the most one look
+// counts.
+constexpr std::chrono::milliseconds kStep{50};
+constexpr std::chrono::milliseconds kLongestStep{200};
 
 void interrupted(int /*signal*/) {}
+
+// Whether a restore command was printed, for the last line.
+std::atomic<bool> gRestorePrinted{false};
 
 }  // namespace
 
@@ -48,7 +56,8 @@ void NodeBound::begin(const std::string& node) {
         std::lock_guard<std::mutex> lock(mutex_);
         node_ = node;
         active_ = true;
-        deadline_ = std::chrono::steady_clock::now() + bound_;
+        counted_ = std::chrono::milliseconds::zero();
+        lastLook_ = std::chrono::steady_clock::now();
     }
     changed_.notify_all();
 }
@@ -60,6 +69,10 @@ bool NodeBound::end() {
     }
     changed_.notify_all();
     return !expired_;
+}
+
+void NodeBound::noteRestoreCommand() {
+    gRestorePrinted = true;
 }
 
 std::string NodeBound::expiredText() const {
@@ -74,10 +87,23 @@ std::string NodeBound::expiredText() const {
 void NodeBound::endTheTool() const {
     (void)fprintf(stderr,
                   "touchscreenctl: %s and cannot be interrupted; the tool ends here, without its "
-                  "report: put the nodes back with the restore command above once it answers\n",
-                  expiredText().c_str());
+                  "report%s\n",
+                  expiredText().c_str(),
+                  gRestorePrinted ? ": put the nodes back with the restore command above once it "
+                                    "answers"
+                                  : "");
     (void)fflush(stderr);
     _exit(1);
+}
+
+// The time since the last look counts at most one step and a little more:
+// a longer gap is time in which the whole tool was stopped (SIGSTOP, a
+// suspended machine), which the node cannot be blamed for.
+void NodeBound::count() {
+    auto now = std::chrono::steady_clock::now();
+    auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastLook_);
+    lastLook_ = now;
+    counted_ += std::min(gap, kLongestStep);
 }
 
 void NodeBound::watch() {
@@ -88,13 +114,16 @@ void NodeBound::watch() {
             continue;
         }
         if (!expired_) {
-            if (changed_.wait_until(lock, deadline_) != std::cv_status::timeout) continue;
+            changed_.wait_for(lock, kStep);
             if (!active_ || stopping_) continue;
+            count();
+            if (counted_ < bound_) continue;
             expiredNode_ = node_;
             expired_ = true;
             unblockStopSignals();
         }
-        if (std::chrono::steady_clock::now() > deadline_ + kGrace) endTheTool();
+        count();
+        if (counted_ > bound_ + kGrace) endTheTool();
         pthread_kill(caller_, SIGALRM);
         changed_.wait_for(lock, kInterruptAgain);
     }

@@ -42,11 +42,16 @@ class NodeBound {
     bool expired() const { return expired_; }
     // The node whose operation outlasted the bound.
     const std::string& expiredNode() const { return expiredNode_; }
+    // From now on the line of a tool that cannot be interrupted points at
+    // the restore command printed before.
+    static void noteRestoreCommand();
+
     // "proc/NODE did not answer within 5 s", for a finding.
     std::string expiredText() const;
 
   private:
     void watch();
+    void count();
     [[noreturn]] void endTheTool() const;
 
     std::chrono::milliseconds bound_;
@@ -55,7 +60,9 @@ class NodeBound {
     std::condition_variable changed_;
     bool active_ = false;
     bool stopping_ = false;
-    std::chrono::steady_clock::time_point deadline_;
+    // The operation's time so far, without the time the tool was stopped.
+    std::chrono::milliseconds counted_{0};
+    std::chrono::steady_clock::time_point lastLook_;
     std::string node_;
     std::atomic<bool> expired_{false};
     std::string expiredNode_;

@@ -10,6 +10,7 @@
 #include "NodeBound.h"
 #include "NodeRestore.h"
 #include "RunLock.h"
+#include "SavedTexts.h"
 #include "TrustedPath.h"
 
 namespace touchscreenctl {
@@ -28,13 +29,16 @@ const char* settingForText(Feature feature, const std::string& text) {
 }
 
 // Why |node| is not to be written now, or empty; |identity| what it is.
-std::string refusal(const std::string& node, NodeIdentity* identity) {
+std::string refusal(Feature feature, const std::string& node, NodeIdentity* identity) {
     std::string distrust = untrustedNode(node);
     if (!distrust.empty()) return distrust;
     struct stat st = {};
     if (stat(node.c_str(), &st) != 0) return "it cannot be looked at";
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
     *identity = {st.st_dev, st.st_ino};
+    if (heldRunLock() != nullptr && !heldRunLock()->holds(feature, *identity)) {
+        return "it is not the file that the run locked: it was replaced";
+    }
     return "";
 }
 
@@ -52,7 +56,7 @@ bool restoreOne(ITouchscreen& hal, const RestoreEntry& entry, NodeBound& bound) 
     const std::string node = nodePath(entry.feature);
     const std::string what = "cannot restore " + node + " to " + quoted(entry.text) + ": ";
     NodeIdentity identity;
-    std::string why = refusal(node, &identity);
+    std::string why = refusal(entry.feature, node, &identity);
     if (!why.empty()) {
         fail(what + why);
         return false;
@@ -67,7 +71,8 @@ bool restoreOne(ITouchscreen& hal, const RestoreEntry& entry, NodeBound& bound) 
     Setting setting;
     std::string error;
     if (!back && inTime && store == NodeStore::kDriverNode && value != nullptr &&
-        parseSetting(entry.feature, value, &setting, &error) && refusal(node, &identity).empty()) {
+        parseSetting(entry.feature, value, &setting, &error) &&
+        refusal(entry.feature, node, &identity).empty()) {
         bound.begin(node);
         applySetting(hal, setting);
         back = bound.end() && readsAgain(entry, identity, bound, &now);
@@ -77,7 +82,10 @@ bool restoreOne(ITouchscreen& hal, const RestoreEntry& entry, NodeBound& bound) 
         return false;
     }
     if (!back) {
-        fail(what + "it reads " + quoted(now) + " now");
+        // restore takes the text byte for byte: "1" is not the "1\n" a
+        // node reads, and the word for what it reads now tells the two apart.
+        fail(what + "it reads " + quoted(now) + " now; the text is taken byte for byte, and " +
+             shellQuoted(restoreWord(entry.feature, now)) + " is the word that matches it");
         return false;
     }
     printf("restored %s: it reads %s again\n", node.c_str(), quoted(entry.text).c_str());

@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "DoctorWrite.h"
 #include "Escape.h"
+#include "NodeBound.h"
 
 namespace touchscreenctl {
 
@@ -31,18 +32,32 @@ std::string rootDirectory() {
 
 }  // namespace
 
-std::string restoreWord(Feature feature, const std::string& text) {
-    const std::string node = nodePath(feature);
-    std::string name = node.rfind(kProc, 0) == 0 ? node.substr(sizeof(kProc) - 1) : node;
+// Every byte but printable ASCII as \xHH (a newline as \n), and a single
+// quote too: single-quoted, the word then reaches `restore` as printed from
+// any POSIX shell, and a terminal that copies it cannot change a byte.
+std::string shellSafeEscapes(const std::string& text) {
     std::string word;
-    for (char c : escaped(text)) {
-        if (c == '\'') {
-            word += "\\x27";
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            word += "\\\\";
+        } else if (c == '\n') {
+            word += "\\n";
+        } else if (byte < 0x20 || byte > 0x7e || c == '\'') {
+            char hex[8];
+            (void)snprintf(hex, sizeof(hex), "\\x%02x", byte);
+            word += hex;
         } else {
             word += c;
         }
     }
-    return name + "=" + word;
+    return word;
+}
+
+std::string restoreWord(Feature feature, const std::string& text) {
+    const std::string node = nodePath(feature);
+    std::string name = node.rfind(kProc, 0) == 0 ? node.substr(sizeof(kProc) - 1) : node;
+    return name + "=" + shellSafeEscapes(text);
 }
 
 bool parseRestoreWord(const std::string& word, RestoreEntry* entry, std::string* error) {
@@ -81,18 +96,27 @@ std::string shellQuoted(const std::string& text) {
     return out + "'";
 }
 
-void printRestoreCommand(const std::vector<DoctorEntry>& entries,
-                         const std::vector<SavedText>& saved) {
+std::string restoreCommand(const std::vector<DoctorEntry>& entries,
+                           const std::vector<SavedText>& saved) {
     std::string words;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!saved[i].read || saved[i].tooLong) continue;
         words += " " + shellQuoted(restoreWord(entries[i].node.feature, saved[i].text));
     }
-    if (words.empty()) return;
-    fail("doctor --write saved the nodes' texts; should it be killed, this puts them back: "
-         "touchscreenctl --root " +
-         shellQuoted(escaped(rootDirectory())) + " restore" + words);
-    (void)fflush(stderr);
+    if (words.empty()) return "";
+    return "touchscreenctl --root " + shellQuoted(shellSafeEscapes(rootDirectory())) + " restore" +
+           words;
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a command and a file's name
+bool printRestoreCommand(const std::string& command, const std::string& record) {
+    fail("doctor --write saved the nodes' texts; should it be killed, this puts them back: " +
+         command);
+    NodeBound::noteRestoreCommand();
+    if (!record.empty()) {
+        fail("the same command is kept in " + escaped(record) + " until every node is back");
+    }
+    return fflush(stderr) == 0 && ferror(stderr) == 0;
 }
 
 }  // namespace touchscreenctl

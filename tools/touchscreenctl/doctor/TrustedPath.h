@@ -17,9 +17,11 @@ namespace touchscreenctl {
 std::string untrustedFolders();
 
 // Empty when a write to |node| (e.g. "proc/game_mode") can reach only that
-// node; otherwise why not: a symbolic link to anything but a node of the
-// kernel's proc or sysfs, a plain file that has other names (hard links),
-// or an entry that another user owns in a folder that others may write.
+// node; otherwise why not: a symbolic link to anything but the node's own
+// place on a device (/proc/NAME) or, in a tree that is not the kernel's,
+// another file in its folder; a file mounted over it; a plain file that has
+// other names (hard links); or an entry that another user owns in a folder
+// that others may write.
 std::string untrustedNode(const std::string& node);
 
 // The folder whose identity names the nodes: proc, followed, or the working
