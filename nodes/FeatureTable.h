@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "NodeAccess.h"
 
@@ -103,6 +105,9 @@ struct FeatureRow {
     // NodePaths.h), which the library reads at each call: relative, so that
     // it resolves against the host's working directory.
     const char* node;
+    // That variable's name in the implementation namespace, by which a host
+    // that loads the library (touchscreenctl) finds it.
+    const char* variable;
     FeatureKind kind;
     int32_t highest;    // the getter's highest code for a recognised state
     int32_t readLimit;  // how much of the node the getter reads
@@ -114,6 +119,7 @@ constexpr FeatureRow kFeatureRows[] = {
         {FeatureId::kDoubleGesture,
          "double-gesture",
          "proc/gesture_control",
+         "GESTURE_PATH",
          FeatureKind::kOnOffText,
          1,
          kStateReadLimit,
@@ -125,6 +131,7 @@ constexpr FeatureRow kFeatureRows[] = {
         {FeatureId::kBigPalm,
          "big-palm",
          "proc/game_mode",
+         "BIGPALM_PATH",
          FeatureKind::kStates,
          2,
          kStateReadLimit,
@@ -135,6 +142,7 @@ constexpr FeatureRow kFeatureRows[] = {
         {FeatureId::kEdgeInhibition,
          "edge-inhibition",
          "proc/panel_direction",
+         "EDGE_INHIBITION_PATH",
          FeatureKind::kStates,
          3,
          kStateReadLimit,
@@ -148,6 +156,7 @@ constexpr FeatureRow kFeatureRows[] = {
         {FeatureId::kPen,
          "pen",
          "proc/support_pen",
+         "PENMODE_PATH",
          FeatureKind::kPen,
          1,
          kStateReadLimit,
@@ -160,6 +169,7 @@ constexpr FeatureRow kFeatureRows[] = {
         {FeatureId::kEdgeGridZone,
          "edge-grid-zone",
          "proc/edge_grid_zone",
+         "EDGE_GRIDZONE_PATH",
          FeatureKind::kText,
          0,
          kZoneReadLimit,
@@ -186,6 +196,12 @@ static_assert(rowsInIdOrder(), "each row sits at its FeatureId");
 
 constexpr const FeatureRow& featureRow(FeatureId id) noexcept {
     return kFeatureRows[static_cast<size_t>(id)];
+}
+
+// The path variable's exported (mangled) name, which dlsym() takes.
+inline std::string pathVariableSymbol(const FeatureRow& row) {
+    return "_ZN6vendor6orvane8hardware11touchscreen4V1_014implementation" +
+           std::to_string(strlen(row.variable)) + row.variable + "E";
 }
 
 // The node's file name, e.g. "game_mode" for "proc/game_mode".

@@ -10,15 +10,7 @@ namespace touchscreenctl {
 
 namespace {
 
-// The library's own names for them; which is which is told by the path each
-// holds, so that the features' table stays the one place that names a node.
-constexpr const char* kSymbols[] = {
-        "_ZN6vendor6orvane8hardware11touchscreen4V1_014implementation12GESTURE_PATHE",
-        "_ZN6vendor6orvane8hardware11touchscreen4V1_014implementation12BIGPALM_PATHE",
-        "_ZN6vendor6orvane8hardware11touchscreen4V1_014implementation20EDGE_INHIBITION_PATHE",
-        "_ZN6vendor6orvane8hardware11touchscreen4V1_014implementation12PENMODE_PATHE",
-        "_ZN6vendor6orvane8hardware11touchscreen4V1_014implementation18EDGE_GRIDZONE_PATHE",
-};
+namespace features = ::vendor::orvane::hardware::touchscreen::features;
 
 struct NodeVariable {
     const char** variable = nullptr;
@@ -30,16 +22,17 @@ NodeVariable gVariables[kFeatureCount];  // indexed by Feature; set before any c
 
 }  // namespace
 
+// Each row names its variable; one that holds another path than the row's
+// node (a library of another build) is left alone.
 void findNodeVariables(void* handle) {
-    for (const char* symbol : kSymbols) {
-        auto** variable = static_cast<const char**>(dlsym(handle, symbol));
+    for (int i = 0; i < kFeatureCount; ++i) {
+        const auto& row = features::kFeatureRows[i];
+        auto** variable =
+                static_cast<const char**>(dlsym(handle, features::pathVariableSymbol(row).c_str()));
         if (variable == nullptr || *variable == nullptr) continue;
-        for (int i = 0; i < kFeatureCount; ++i) {
-            if (strcmp(*variable, nodePath(static_cast<Feature>(i))) == 0) {
-                gVariables[i].variable = variable;
-                gVariables[i].own = *variable;
-            }
-        }
+        if (strcmp(*variable, nodePath(static_cast<Feature>(i))) != 0) continue;
+        gVariables[i].variable = variable;
+        gVariables[i].own = *variable;
     }
 }
 
