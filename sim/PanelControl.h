@@ -18,7 +18,9 @@ namespace touchpanel {
 std::string answerCommand(SimulatedPanel& panel, const std::string& command);
 
 // |text| with each backslash doubled and each control byte as \xHH, so that
-// it holds no newline.
+// it holds no newline. The channel's own codec, not touchscreenctl's
+// escaped(): its two forms (a newline is \x0a, not \n) keep the test's
+// reader and the panel to one rule, and no terminal reads these lines.
 std::string escapeLine(const std::string& text);
 // Undoes escapeLine; false for a lone backslash or a \x without two hex digits.
 bool unescapeLine(const std::string& line, std::string* text);

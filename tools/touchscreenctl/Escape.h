@@ -6,6 +6,8 @@ namespace touchscreenctl {
 
 // |text| as a JSON string. Bytes above 0x7f become \u0080 to \u00ff, one per
 // byte, so that any node text gives valid JSON and its bytes can be recovered.
+// Not quoted(): JSON has no \xHH, and a parser must take every byte back,
+// where quoted() leaves UTF-8 raw for a reader's terminal.
 std::string jsonString(const std::string& text);
 
 // |text| with its exact bytes visible: C escapes, in double quotes.
@@ -27,6 +29,9 @@ std::string terminalSafe(const std::string& text);
 std::string quotedStart(const std::string& text);
 
 // Reverses escaped(): \n, \\, \" and \xHH. False for any other backslash.
+// The simulated panel's unescapeLine() takes only \\ and \xHH, the two forms
+// its control channel writes; this one takes what an operator copies from the
+// tool's own output.
 bool unescape(const std::string& text, std::string* out);
 
 }  // namespace touchscreenctl
