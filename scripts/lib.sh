@@ -61,6 +61,18 @@ FRESH_PACKAGES=(debootstrap)
 
 JOBS="$(nproc)"
 
+# The host's Debian mirror, from its own apt sources (deb822 or one-line
+# form); nothing when they name none.
+host_debian_uri() {
+    local uri
+    uri="$(grep -h -E '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null |
+        awk '{print $2}' | grep -v -- '-security' | head -n 1 || true)"
+    [ -n "$uri" ] || uri="$(grep -h -E '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+        awk '{for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' |
+        grep -v -- '-security' | head -n 1 || true)"
+    echo "$uri"
+}
+
 # Installs whichever of the named Debian packages are missing.
 install_packages() {
     local missing=()
