@@ -71,9 +71,15 @@ add_arm64_architecture
 install_packages "${BASE_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
 extract_arm64_7z
 
+# One build of the tree at a time: ./dev test runs this script's tests
+# beside the boot rehearsal, which makes sure of the same build.
+mkdir -p "$BUILD_DIR"
+exec {lock}>"$BUILD_DIR/.build-lock"
+flock "$lock"
 # shellcheck disable=SC2046 # one word per option
 configure_and_build "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/aarch64-linux-gnu.cmake" \
     $(optional_cmake_args)
+exec {lock}>&-
 
 for built in "$BUILD_DIR/service/vendor.orvane.hardware.touchscreen@1.0-impl.so" \
     "$BUILD_DIR/service/vendor.orvane.hardware.touchscreen@1.0-service"; do

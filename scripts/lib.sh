@@ -90,12 +90,43 @@ install_packages() {
         "${missing[@]}" >/dev/null
 }
 
+# Under scripts/test.sh, whose stages run side by side, the compiles take
+# turns: at most COMPILE_SLOTS of them at once, each with all the cores
+# (a tree's link steps leave cores idle that another tree's compiles fill;
+# more at once would only hold more memory). Elsewhere the command just runs.
+COMPILE_SLOTS="${COMPILE_SLOTS:-$(((JOBS + 6) / 7))}"
+with_compile_slot() {
+    [ -n "${COMPILE_SLOTS_DIR:-}" ] || {
+        "$@"
+        return
+    }
+    local slot fd status
+    while :; do
+        for ((slot = 1; slot <= COMPILE_SLOTS; slot++)); do
+            exec {fd}>"$COMPILE_SLOTS_DIR/$slot"
+            if flock -n "$fd"; then
+                status=0
+                "$@" || status=$?
+                exec {fd}>&-
+                return "$status"
+            fi
+            exec {fd}>&-
+        done
+        sleep 0.5
+    done
+}
+
+# build_tree ARGS...: cmake --build ARGS..., taking its turn.
+build_tree() {
+    with_compile_slot cmake --build "$@"
+}
+
 # configure_and_build DIR [cmake args...]
 configure_and_build() {
     local dir="$1"
     shift
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" -j "$JOBS"
+    build_tree "$dir" -j "$JOBS"
 }
 
 build_default() {
