@@ -44,14 +44,19 @@ DEVICE_PACKAGES=(
 # The boot rehearsal (scripts/vm.sh): Debian's kernel, the emulators (arm64's
 # under TCG, and qemu-aarch64 to list the arm64 programs' libraries), a static
 # busybox for the initramfs, and what builds and checks the module (the arm64
-# cross compiler, sparse). The kernel's headers are not listed: vm.sh installs
+# cross compiler, clang, sparse). The kernel's headers are not listed: vm.sh installs
 # linux-headers-<version> for the installed image's own version, which
 # linux-headers-amd64 may have moved past. The other kernels (Debian 11's
 # 5.10, Debian 12's arm64) and checkpatch are fetched into build/kernels/
 # without touching the machine's apt sources (scripts/kernel-packages.sh).
+# Debian's clang is 14, which lacks -mfunction-return=thunk-extern, the
+# return thunks these kernels' configs ask of every object; 16 has it.
+MODULE_CLANG_VERSION=16
 VM_PACKAGES=(
     linux-image-amd64 qemu-system-x86 qemu-system-arm qemu-user busybox-static cpio make gcc
     gcc-aarch64-linux-gnu sparse
+    # The module built as Android's kernels build theirs (LLVM=1).
+    "clang-$MODULE_CLANG_VERSION" "lld-$MODULE_CLANG_VERSION" "llvm-$MODULE_CLANG_VERSION"
     # checkpatch comes out of linux-source's .tar.xz and is a Perl script.
     xz-utils perl
 )
