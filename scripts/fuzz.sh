@@ -36,9 +36,11 @@ run_target() {
     mkdir -p "$work" "$OUT/artifacts"
     rm -f "$OUT/artifacts/$target"-*
     local status=0
+    # Through a pipe: while a call meets a short write's file-size limit,
+    # the limit holds for the fuzzer's own files too, not for a pipe.
     "$OUT/fuzz/$target" -max_total_time="$SECONDS_EACH" -print_final_stats=1 \
         -artifact_prefix="$OUT/artifacts/$target-" "$work" "$ROOT/fuzz/corpus/${target%_fuzzer}" \
-        >"$OUT/$target.log" 2>&1 || status=$?
+        2>&1 | cat >"$OUT/$target.log" || status=$?
     echo "$status" >"$OUT/$target.status"
 }
 

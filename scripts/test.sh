@@ -221,7 +221,7 @@ total_passed=0
 total_failed=0
 failed_any=0
 echo
-printf '%-13s %-28s %9s  %s\n' stage result "wall time" "tests"
+printf '%-13s %-28s %10s  %s\n' stage result "wall time" "tests"
 for name in "${ORDER[@]}"; do
     [ -n "${STATE[$name]:-}" ] || continue
     counts=""
@@ -239,7 +239,7 @@ for name in "${ORDER[@]}"; do
     total_failed=$((total_failed + f))
     time_text=""
     [ -z "${SECONDS_TAKEN[$name]:-}" ] || time_text="$(duration "${SECONDS_TAKEN[$name]}")"
-    printf '%-13s %-28s %9s  %s\n' "$name" "${RESULT[$name]}" "$time_text" "$p passed, $f failed"
+    printf '%-13s %-28s %10s  %s\n' "$name" "${RESULT[$name]}" "$time_text" "$p passed, $f failed"
     if [ "${STATE[$name]}" = failed ]; then
         failed_any=1
         echo "              log: $LOGS/$name.log"
