@@ -132,12 +132,18 @@ start_stage() {
     PID_OF[$name]=$!
 }
 
-# The first line of a failed stage's log that says why, else its last line.
+# The first line of a failed stage's log that says why: a compiler's or a
+# test's own failure line before a summary that only names it, else its last
+# line.
 first_failure() {
-    local log="$1" line
-    line="$(sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -m1 -E \
-        'error:|: Failure$|FAILED|^FAIL |[Ff]ailed|invariant broken|ERROR: [A-Za-z]+Sanitizer|runtime error:|warning:|would reformat|does not|did not|not caught|Timeout|\*\*\*' |
-        grep -v -E '(^|[^0-9])0 (tests )?failed' || true)"
+    local log="$1" line="" pattern
+    for pattern in \
+        'error:|: Failure$|ERROR: [A-Za-z]+Sanitizer|runtime error:|invariant broken|^FAIL |^vm: ' \
+        'FAILED|[Ff]ailed|warning:|would reformat|does not|did not|not caught|Timeout|\*\*\*'; do
+        line="$(sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E "$pattern" |
+            grep -m1 -v -E '(^|[^0-9])0 (tests )?failed' || true)"
+        [ -z "$line" ] || break
+    done
     [ -n "$line" ] || line="$(grep -v '^[[:space:]]*$' "$log" | tail -n 1 || true)"
     echo "${line:0:160}"
 }
