@@ -279,7 +279,7 @@ make_initramfs() {
     rm -rf "$dir"
     mkdir -p "$INITRAMFS_ROOT"/{bin,dev,proc,sys,tmp,etc,rehearsal,vendor/etc/init}
     echo "$kernel" >"$dir/kernel"
-    echo "$(basename "$module_dir")" >"$dir/driver"
+    basename "$module_dir" >"$dir/driver"
     cp "$K_BUSYBOX" "$INITRAMFS_ROOT/bin/busybox"
     install_file "$K_BUILD/service/$LIBRARY_NAME" "/vendor/lib64/hw/$LIBRARY_NAME"
     install_file "$K_BUILD/service/$SERVICE_NAME" "/vendor/bin/hw/$SERVICE_NAME"
