@@ -90,9 +90,21 @@ install_packages() {
     echo "installing: ${missing[*]}"
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
+    with_apt_lock $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+    DEBIAN_FRONTEND=noninteractive with_apt_lock $sudo apt-get -o DPkg::Lock::Timeout=600 install \
+        -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# The stages of ./dev test install side by side; apt waits for dpkg's lock
+# but not for the package lists', so our own apt runs take turns.
+with_apt_lock() {
+    local lock
+    exec {lock}>"${TMPDIR:-/tmp}/orvane-touchscreen-apt.lock"
+    flock "$lock"
+    local status=0
+    "$@" || status=$?
+    exec {lock}>&-
+    return "$status"
 }
 
 # Under scripts/test.sh, whose stages run side by side, the compiles take
