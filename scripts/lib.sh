@@ -108,7 +108,8 @@ with_apt_lock() {
 }
 
 # Under scripts/test.sh, whose stages run side by side, the compiles take
-# turns: at most COMPILE_SLOTS of them at once, each with all the cores
+# turns: at most COMPILE_SLOTS of them at once (one per 7 cores or part of
+# 7), each with all the cores
 # (a tree's link steps leave cores idle that another tree's compiles fill;
 # more at once would only hold more memory). Elsewhere the command just runs.
 COMPILE_SLOTS="${COMPILE_SLOTS:-$(((JOBS + 6) / 7))}"
