@@ -14,6 +14,9 @@
 #   scripts/test.sh --stage NAME...  these stages, with the ones they need
 #                                    (those are quick where already built)
 #   scripts/test.sh --list           the stages and what each needs
+#   TEST_LOGS=DIR     the logs' folder (default build/logs)
+#   TEST_STAGES=FILE  another table of stages, in the form below (the
+#                     runner's own test, tests/scripts)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,7 +24,7 @@ cd "$ROOT"
 # shellcheck source=scripts/lib.sh
 source scripts/lib.sh
 
-LOGS="$ROOT/build/logs"
+LOGS="${TEST_LOGS:-$ROOT/build/logs}"
 export ROOT
 
 # NAME  NEEDS (comma-separated, - for none)  COMMAND
@@ -51,7 +54,7 @@ while read -r name needs command; do
     NEEDS[$name]="$needs"
     [ "$needs" != "-" ] || NEEDS[$name]=""
     COMMAND[$name]="$command"
-done <<<"$STAGES"
+done < <(if [ -n "${TEST_STAGES:-}" ]; then cat "$TEST_STAGES"; else echo "$STAGES"; fi)
 
 usage_error() {
     echo "test: $1" >&2
@@ -245,7 +248,7 @@ for name in "${ORDER[@]}"; do
     total_failed=$((total_failed + f))
     time_text=""
     [ -z "${SECONDS_TAKEN[$name]:-}" ] || time_text="$(duration "${SECONDS_TAKEN[$name]}")"
-    printf '%-13s %-28s %10s  %s\n' "$name" "${RESULT[$name]}" "$time_text" "$p passed, $f failed"
+    printf '%-13s %-28s %10s  %s\n' "$name" "${RESULT[$name]:-not run}" "$time_text" "$p passed, $f failed"
     if [ "${STATE[$name]}" = failed ]; then
         failed_any=1
         echo "              log: $LOGS/$name.log"
