@@ -34,7 +34,7 @@ add_arm64_architecture() {
     echo "adding dpkg architecture arm64"
     as_root dpkg --add-architecture arm64
     # Without the arm64 lists no :arm64 package can be found.
-    as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+    with_apt_lock as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
 }
 
 # p7zip-full is Multi-Arch: foreign, so its arm64 build cannot be installed
@@ -47,7 +47,7 @@ extract_arm64_7z() {
     # apt fetches as the unprivileged _apt user, which must be able to write here.
     chmod 0777 "$tmp"
     if ! (cd "$tmp" && apt-get download -qq p7zip-full:arm64); then
-        as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+        with_apt_lock as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
         (cd "$tmp" && apt-get download -qq p7zip-full:arm64)
     fi
     mkdir -p "$SYSROOT"
@@ -71,9 +71,15 @@ add_arm64_architecture
 install_packages "${BASE_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
 extract_arm64_7z
 
+# One build of the tree at a time: ./dev test runs this script's tests
+# beside the boot rehearsal, which makes sure of the same build.
+mkdir -p "$BUILD_DIR"
+exec {lock}>"$BUILD_DIR/.build-lock"
+flock "$lock"
 # shellcheck disable=SC2046 # one word per option
 configure_and_build "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/aarch64-linux-gnu.cmake" \
     $(optional_cmake_args)
+exec {lock}>&-
 
 for built in "$BUILD_DIR/service/vendor.orvane.hardware.touchscreen@1.0-impl.so" \
     "$BUILD_DIR/service/vendor.orvane.hardware.touchscreen@1.0-service"; do

@@ -28,7 +28,7 @@ cmake -S "$ROOT" -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fno-rtti \
     -DCMAKE_SHARED_LINKER_FLAGS="$LINK_FLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LINK_FLAGS" \
     -DTOUCHSCREEN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$DIR" -j "$JOBS" --target "${TARGETS[@]}"
+build_tree "$DIR" -j "$JOBS" --target "${TARGETS[@]}"
 
 # What this build stands for, checked on the build itself rather than on
 # the lines above, so that a change to them cannot pass unseen.

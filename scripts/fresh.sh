@@ -12,7 +12,8 @@
 # tarball in FRESH_CACHE (default /var/cache/touchscreen-fresh); every run
 # unpacks a new copy, so none sees what an earlier one installed.
 #   FRESH_SUITE   the Debian suite (default bookworm)
-#   FRESH_MIRROR  the mirror debootstrap fetches from (default deb.debian.org)
+#   FRESH_MIRROR  the mirror debootstrap fetches from (default: the Debian
+#                 mirror of the machine's own apt sources)
 #   FRESH_CPUS    run the commands on this many CPUs (their nproc); default all
 #   FRESH_KEEP=1  keep the unpacked root afterwards (its path is printed)
 # The root's apt uses the host's sources. Needs root: debootstrap, mounts, chroot.
@@ -24,7 +25,7 @@ cd "$ROOT"
 source scripts/lib.sh
 
 SUITE="${FRESH_SUITE:-bookworm}"
-MIRROR="${FRESH_MIRROR:-http://deb.debian.org/debian}"
+MIRROR="${FRESH_MIRROR:-$(host_debian_uri)}"
 CACHE="${FRESH_CACHE:-/var/cache/touchscreen-fresh}"
 ARCH="$(dpkg --print-architecture)"
 TARBALL="$CACHE/$SUITE-$ARCH-minbase-git-ca-certificates.tar"
@@ -78,6 +79,10 @@ duration() {
 }
 
 build_pristine_root() {
+    if [ -z "$MIRROR" ]; then
+        echo "fresh: no Debian mirror in this machine's apt sources (/etc/apt/sources.list{,.d}); name one: FRESH_MIRROR=URI ./dev fresh" >&2
+        exit 1
+    fi
     install_packages "${FRESH_PACKAGES[@]}"
     mkdir -p "$CACHE"
     local tmp

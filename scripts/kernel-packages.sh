@@ -1,9 +1,15 @@
 # shellcheck shell=bash
 # Debian's kernel packages for the kernels the reference driver is built and
 # booted on, fetched without touching the machine's apt configuration: a
-# private sources list and state under build/kernels/, the host's own
-# Debian mirror, and dpkg-deb -x into the build folder. The .debs stay in
-# the folder, so a rerun fetches nothing. Sourced by scripts/vm.sh.
+# private sources list and state, the host's own Debian mirror, and
+# dpkg-deb -x into the build folder. Sourced by scripts/vm.sh.
+#
+# The .debs and the private apt state are kept outside the clone, in
+# KERNELS_CACHE (default $XDG_CACHE_HOME/orvane-touchscreen/kernel-packages,
+# $XDG_CACHE_HOME defaulting to ~/.cache), so that a new clone on the same
+# machine fetches none of them again; a kept .deb is used only while its
+# SHA256 is the one the signed package index gives for it, and fetched
+# anew otherwise. Each clone unpacks them into build/kernels/.
 #
 #   kernel_tree NAME SUITE ARCH PACKAGE...
 #     unpacks PACKAGE... (and nothing they depend on) of Debian SUITE for ARCH
@@ -13,18 +19,20 @@
 #     then the first of that one's that starts with linux-kbuild-. A trailing
 #     "@ARCH" fetches the package so named for ARCH instead (a cross build's
 #     kbuild, whose programs run on the host).
+#
+# VM_MIRROR=URI names the Debian mirror when the machine's apt sources name
+# none (or to use another).
 
 KERNELS_DIR="${KERNELS_DIR:-$ROOT/build/kernels}"
+KERNELS_CACHE="${KERNELS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvane-touchscreen/kernel-packages}"
 
-# The host's Debian mirror, from its own sources (deb822 or one-line form).
-host_debian_uri() {
-    local uri
-    uri="$(grep -h -E '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null |
-        awk '{print $2}' | grep -v -- '-security' | head -n 1)"
-    [ -n "$uri" ] || uri="$(grep -h -E '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-        awk '{for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' |
-        grep -v -- '-security' | head -n 1)"
-    echo "${uri:-http://deb.debian.org/debian}"
+debian_mirror() {
+    local uri="${VM_MIRROR:-$(host_debian_uri)}"
+    if [ -z "$uri" ]; then
+        echo "vm: no Debian mirror in this machine's apt sources (/etc/apt/sources.list{,.d}); name one: VM_MIRROR=URI ./dev vm" >&2
+        return 1
+    fi
+    echo "$uri"
 }
 
 # private_apt DIR SUITE ARCH apt-get|apt-cache ARGS...: apt with only SUITE
@@ -40,11 +48,17 @@ private_apt() {
 }
 
 private_apt_setup() {
-    local dir="$1" suite="$2"
+    local dir="$1" suite="$2" mirror
+    mirror="$(debian_mirror)" || return 1
     mkdir -p "$dir/parts" "$dir/state/lists/partial" "$dir/cache/archives/partial"
     touch "$dir/status"
-    echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(host_debian_uri) $suite main" \
-        >"$dir/sources.list"
+    echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" \
+        >"$dir/sources.list.new"
+    # Another mirror's lists are not this one's.
+    if ! cmp -s "$dir/sources.list.new" "$dir/sources.list"; then
+        rm -f "$dir/state/lists/"*_Packages*
+    fi
+    mv "$dir/sources.list.new" "$dir/sources.list"
     # A day-old list is good enough: the packages are fetched once.
     if [ -z "$(find "$dir/state/lists" -maxdepth 1 -name '*_Packages*' -mtime -1 2>/dev/null)" ]; then
         private_apt "$dir" "$suite" "$3" apt-get update >/dev/null
@@ -53,45 +67,89 @@ private_apt_setup() {
 
 # The package a metapackage depends on, by prefix.
 resolve_package() {
-    local dir="$1" suite="$2" arch="$3" spec="$4" pkg prefix
-    pkg="${spec%%/*}"
-    while [ "$spec" != "${spec#*/}" ] && [ -n "$pkg" ]; do
-        spec="${spec#*/}"
-        prefix="${spec%%/*}"
+    local dir="$1" suite="$2" arch="$3" path="$4" pkg prefix
+    pkg="${path%%/*}"
+    while [ "$path" != "${path#*/}" ] && [ -n "$pkg" ]; do
+        path="${path#*/}"
+        prefix="${path%%/*}"
         pkg="$(private_apt "$dir" "$suite" "$arch" apt-cache depends "$pkg" |
             awk -v p="$prefix" '$1 == "Depends:" && index($2, p) == 1 {print $2; exit}')"
     done
     echo "$pkg"
 }
 
-# kernel_debs NAME SUITE ARCH PACKAGE...: the packages in build/kernels/NAME/debs.
+# index_field DIR SUITE ARCH PACKAGE FIELD: FIELD of PACKAGE's candidate in the
+# (signed, apt-verified) index.
+index_field() {
+    private_apt "$1" "$2" "$3" apt-cache show --no-all-versions "$4" |
+        awk -v f="$5:" '$1 == f {print $2; exit}'
+}
+
+# cached_deb DIR SUITE ARCH PACKAGE: the path of PACKAGE's .deb in the cache,
+# fetched when it is not there or its SHA256 is not the index's.
+cached_deb() {
+    local dir="$1" suite="$2" arch="$3" pkg="$4" file sha deb tmp
+    file="$(index_field "$dir" "$suite" "$arch" "$pkg" Filename)"
+    sha="$(index_field "$dir" "$suite" "$arch" "$pkg" SHA256)"
+    [ -n "$file" ] && [ -n "$sha" ] || { echo "vm: $pkg ($suite, $arch) has no index entry" >&2; return 1; }
+    deb="$KERNELS_CACHE/debs/${file##*/}"
+    if [ -e "$deb" ] && [ "$(sha256sum <"$deb" | cut -d' ' -f1)" = "$sha" ]; then
+        echo "$deb"
+        return 0
+    fi
+    echo "vm: fetching $pkg ($suite, $arch)" >&2
+    mkdir -p "$KERNELS_CACHE/debs"
+    tmp="$(mktemp -d "$KERNELS_CACHE/debs/.fetch-XXXXXX")"
+    # apt fetches as the unprivileged _apt user where there is one.
+    chmod 0777 "$tmp"
+    (cd "$tmp" && private_apt "$dir" "$suite" "$arch" apt-get download -qq "$pkg") >&2 || {
+        rm -rf "$tmp"
+        return 1
+    }
+    if [ "$(cat "$tmp"/*.deb | sha256sum | cut -d' ' -f1)" != "$sha" ]; then
+        rm -rf "$tmp"
+        echo "vm: $pkg ($suite, $arch) as fetched is not the index's SHA256 $sha" >&2
+        return 1
+    fi
+    mv "$tmp"/*.deb "$deb"
+    rm -rf "$tmp"
+    echo "$deb"
+}
+
+# kernel_debs NAME SUITE ARCH PACKAGE...: the packages, checked, linked into
+# build/kernels/NAME/debs. Clones on one machine share the cache, so one of
+# them at a time reads or fills it.
 kernel_debs() {
+    mkdir -p "$KERNELS_CACHE"
+    (
+        flock 9
+        kernel_debs_unlocked "$@"
+    ) 9>"$KERNELS_CACHE/.lock"
+}
+
+kernel_debs_unlocked() {
     local name="$1" suite="$2" arch="$3"
     shift 3
-    local tree="$KERNELS_DIR/$name" spec pkg fetch_arch fetch_dir
+    local tree="$KERNELS_DIR/$name" path pkg fetch_arch deb
+    rm -rf "$tree/debs"
     mkdir -p "$tree/debs"
-    for spec in "$@"; do
+    for path in "$@"; do
         fetch_arch="$arch"
-        case "$spec" in *@*) fetch_arch="${spec##*@}"; spec="${spec%@*}" ;; esac
-        fetch_dir="$KERNELS_DIR/apt-$suite-$fetch_arch"
-        if [ -e "$tree/debs/.$(echo "$spec" | tr / ,)" ]; then continue; fi
-        private_apt_setup "$KERNELS_DIR/apt-$suite-$arch" "$suite" "$arch"
-        pkg="$(resolve_package "$KERNELS_DIR/apt-$suite-$arch" "$suite" "$arch" "$spec")"
-        [ -n "$pkg" ] || { echo "vm: no package for $spec in $suite ($arch)" >&2; return 1; }
-        if ! ls "$tree/debs/${pkg}_"*.deb >/dev/null 2>&1; then
-            echo "vm: fetching $pkg ($suite, $fetch_arch)"
-            private_apt_setup "$fetch_dir" "$suite" "$fetch_arch"
-            (cd "$tree/debs" && private_apt "$fetch_dir" "$suite" "$fetch_arch" apt-get download -qq "$pkg")
-        fi
-        touch "$tree/debs/.$(echo "$spec" | tr / ,)"
+        case "$path" in *@*) fetch_arch="${path##*@}"; path="${path%@*}" ;; esac
+        private_apt_setup "$KERNELS_CACHE/apt-$suite-$arch" "$suite" "$arch" || return 1
+        pkg="$(resolve_package "$KERNELS_CACHE/apt-$suite-$arch" "$suite" "$arch" "$path")"
+        [ -n "$pkg" ] || { echo "vm: no package for $path in $suite ($arch)" >&2; return 1; }
+        private_apt_setup "$KERNELS_CACHE/apt-$suite-$fetch_arch" "$suite" "$fetch_arch" || return 1
+        deb="$(cached_deb "$KERNELS_CACHE/apt-$suite-$fetch_arch" "$suite" "$fetch_arch" "$pkg")" ||
+            return 1
+        ln -s "$deb" "$tree/debs/"
     done
 }
 
 kernel_tree() {
     local tree="$KERNELS_DIR/$1" deb
     [ -e "$tree/.unpacked" ] && return 0
-    # A fetched package is never fetched again, so only a missing one needs the lists.
-    kernel_debs "$@"
+    kernel_debs "$@" || return 1
     rm -rf "$tree/root"
     for deb in "$tree/debs/"*.deb; do
         case "${deb##*/}" in
@@ -115,12 +173,13 @@ only_match() {
 }
 
 # checkpatch.pl with the two files it reads, from Debian's linux-source-6.1
-# (a tarball inside the package: only those three are taken out of it).
+# (a tarball inside the package: only those three are taken out of it, and
+# the package's link dropped: the 130 MB stay in the cache alone).
 # Prints the script's path.
 checkpatch_script() {
     local dir="$KERNELS_DIR/checkpatch" tarball
     if [ ! -x "$dir/scripts/checkpatch.pl" ]; then
-        kernel_debs checkpatch-source bookworm amd64 linux-source-6.1 >&2
+        kernel_debs checkpatch-source bookworm amd64 linux-source-6.1 >&2 || return 1
         tarball="$(dpkg-deb -c "$dir-source/debs/"linux-source-6.1_*.deb |
             awk '$NF ~ /linux-source-6\.1\.tar\.xz$/ {print $NF}')"
         mkdir -p "$dir"
@@ -128,7 +187,6 @@ checkpatch_script() {
             tar -xO "$tarball" |
             tar -xJ -C "$dir" --strip-components=1 --wildcards \
                 '*/scripts/checkpatch.pl' '*/scripts/spelling.txt' '*/scripts/const_structs.checkpatch'
-        # 130 MB that nothing else reads.
         rm -rf "$dir-source"
     fi
     echo "$dir/scripts/checkpatch.pl"

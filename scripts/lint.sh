@@ -17,7 +17,7 @@ run_tidy() {
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTOUCHSCREEN_BUILD_BENCH=OFF \
         >/dev/null
     local log=build-lint/clang-tidy.log status=0
-    run-clang-tidy -j "$JOBS" -p build-lint -quiet "$ROOT/(nodes|service|tools)/" >"$log" 2>&1 ||
+    with_compile_slot run-clang-tidy -j "$JOBS" -p build-lint -quiet "$ROOT/(nodes|service|tools)/" >"$log" 2>&1 ||
         status=$?
     # Only the findings, without the colour codes and the per-file noise.
     if sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E -A3 '(warning|error): ' >&2 || [ "$status" -ne 0 ]; then

@@ -13,14 +13,14 @@ source scripts/lib.sh
 run_asan() {
     echo "== ASan + UBSan: every test (build-asan)"
     cmake --preset asan >/dev/null
-    cmake --build --preset asan -j "$JOBS"
+    build_tree --preset asan -j "$JOBS"
     ctest --preset asan -j "$JOBS"
 }
 
 run_tsan() {
     echo "== TSan: the concurrency tests (build-tsan)"
     cmake --preset tsan >/dev/null
-    cmake --build --preset tsan -j "$JOBS"
+    build_tree --preset tsan -j "$JOBS"
     # clang 14's ThreadSanitizer cannot map its shadow memory when the kernel
     # randomises addresses with more bits than it expects; without address
     # randomisation it runs on any kernel.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Every GoogleTest executable under valgrind's memcheck, from its own build
-# in build-valgrind: any memory error, or any definitely or indirectly lost
-# byte, fails the run.
+# Every GoogleTest executable of the default build (build/, which
+# ./dev test builds anyway: memcheck needs no flags of its own) under
+# valgrind's memcheck: any memory error, or any definitely or indirectly
+# lost byte, fails the run.
 #
 # The simulated panel and touchscreenctl, which the end-to-end and stress
 # tests start, run as programs of their own outside memcheck. Left out:
@@ -16,10 +17,10 @@ cd "$ROOT"
 # shellcheck source=scripts/lib.sh
 source scripts/lib.sh
 
-OUT="$ROOT/build-valgrind"
+OUT="$ROOT/build"
 
 install_packages "${BASE_PACKAGES[@]}" "${QUALITY_PACKAGES[@]}"
-configure_and_build "$OUT" -DTOUCHSCREEN_BUILD_BENCH=OFF
+build_default
 
 if [ $# -gt 0 ]; then
     tests=()
@@ -30,6 +31,7 @@ else
 fi
 
 mkdir -p "$OUT/memcheck"
+rm -f "$OUT/memcheck/"*.log
 run_one() {
     local exe="$1" log
     log="$OUT/memcheck/$(basename "$exe").log"
@@ -47,4 +49,8 @@ run_one() {
 export -f run_one
 export OUT
 
-printf '%s\n' "${tests[@]}" | xargs -P "$JOBS" -I{} bash -c 'run_one "$1"' _ {}
+status=0
+printf '%s\n' "${tests[@]}" | xargs -P "$JOBS" -I{} bash -c 'run_one "$1"' _ {} |
+    tee "$OUT/memcheck/results.txt" || status=1
+echo "$(grep -c '^ok ' "$OUT/memcheck/results.txt") passed, $(grep -c '^FAILED ' "$OUT/memcheck/results.txt") failed"
+exit "$status"

@@ -9,8 +9,11 @@
 #                the host build
 #   arm64-6.1    Debian 12's arm64 kernel and headers, under
 #                qemu-system-aarch64 -M virt (TCG), the arm64 cross build
-# The module is built with W=1 and sparse (C=2) and must build without a
-# warning, and checkpatch --strict must pass it. Beside the rehearsals, in
+# The module is built with W=1 and sparse (C=2), by gcc as Debian builds
+# these kernels and by clang as Android's GKI kernels and their vendor
+# modules are built (LLVM=1), and must build without a warning each time;
+# checkpatch --strict must pass it. The clang-built module for x86_64-6.1
+# boots in a rehearsal of its own. Beside the rehearsals, in
 # parallel, three broken setups on x86_64-6.1 that it must catch in step 4,
 # each naming its node: an init script without one node's lines, one with a
 # read-only mode for a node, and a driver that refuses a documented value.
@@ -20,8 +23,9 @@
 #                          write that node-cases.txt says NODE takes)
 # Fails on any failed check, on a boot that does not end within
 # VM_TIMEOUT seconds (default 240), and, under CI=true, on missing tools.
-# KVM for the x86_64 boots when /dev/kvm opens and runs the guest, TCG
-# otherwise; VM_ACCEL=tcg or kvm chooses. arm64 is always TCG.
+# KVM for the x86_64 boots when /dev/kvm opens and a guest's kernel starts
+# under it within VM_KVM_PROBE seconds (default 2), TCG otherwise;
+# VM_ACCEL=tcg or kvm chooses. arm64 is always TCG.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -77,12 +81,14 @@ check_refuse() {
 check_refuse
 
 VM_TIMEOUT="${VM_TIMEOUT:-240}"
-VM_KVM_TIMEOUT="${VM_KVM_TIMEOUT:-30}"
+VM_KVM_PROBE="${VM_KVM_PROBE:-2}"
 WORK="$ROOT/build/vm"
 INITRAMFS_ROOT="$WORK/root"
 LIBRARY_NAME="vendor.orvane.hardware.touchscreen@1.0-impl.so"
 SERVICE_NAME="vendor.orvane.hardware.touchscreen@1.0-service"
 KERNELS=(x86_64-6.1 x86_64-5.10 arm64-6.1)
+COMPILERS=(gcc clang)
+CLANG_VERSION="$MODULE_CLANG_VERSION"
 ARM64_SYSROOT="$ROOT/build-arm64/sysroot"
 
 # The newest kernel image installed; its headers must be of the same version.
@@ -95,7 +101,7 @@ kernel_version() {
 missing_tools() {
     local version="$1" tool
     for tool in qemu-system-x86_64 qemu-system-aarch64 qemu-aarch64 aarch64-linux-gnu-gcc sparse \
-        cpio gzip make; do
+        cpio gzip make "clang-$CLANG_VERSION" "ld.lld-$CLANG_VERSION" "llvm-ar-$CLANG_VERSION"; do
         command -v "$tool" >/dev/null || echo "$tool"
     done
     [ -x /bin/busybox ] && ! ldd /bin/busybox >/dev/null 2>&1 || echo "busybox (static)"
@@ -174,24 +180,59 @@ list_libraries() {
     fi
 }
 
-# The module for kernel $1 into build/vm/driver-$1, with W=1 and sparse; any
+# Debian's configs of these kernels are made for gcc, and their headers carry
+# no Kconfig to make a clang one from, so the compiler's own symbols of the
+# config in KDIR $1 are given as Kconfig gives them for clang: its identity
+# and version (the flags the top Makefile and the warnings choose by them),
+# the fall-through warning's form, and, where gcc's -mrecord-mcount makes
+# the ftrace call sites' list, recordmcount instead (objtool's --mcount
+# would also turn the calls into the no-ops that the kernel makes of them
+# itself at load, and then warns about: "ftrace_verify_code"). CC is named
+# too: Debian's .kernelvariables sets it to gcc. Kbuild prints no notice
+# about the compiler here: the same file sets
+# DEBIAN_KERNEL_NO_CC_VERSION_CHECK, which turns off kbuild's "the compiler
+# differs from the one used to build the kernel".
+clang_make_args() {
+    local version
+    version="$(clang-$CLANG_VERSION -dumpversion | awk -F. '{printf "%d%02d%02d", $1, $2, $3}')"
+    echo "LLVM=-$CLANG_VERSION CC=clang-$CLANG_VERSION CONFIG_CC_IS_GCC= CONFIG_GCC_VERSION=0"
+    echo "CONFIG_CC_IS_CLANG=y CONFIG_CLANG_VERSION=$version"
+    echo "CONFIG_CC_IMPLICIT_FALLTHROUGH=-Wimplicit-fallthrough"
+    if grep -q '^CONFIG_FTRACE_MCOUNT_USE_CC=y' "$1/.config"; then
+        echo "CONFIG_FTRACE_MCOUNT_USE_CC= CONFIG_FTRACE_MCOUNT_USE_RECORDMCOUNT=y"
+    fi
+}
+
+# The module for kernel $1 built by compiler $2 (gcc or clang) into
+# build/vm/driver-$1 (gcc) or driver-$1-clang, with W=1 and sparse; any
 # warning fails the run.
 build_module() {
-    local dir="$WORK/driver-$1"
-    kernel_setup "$1"
+    local kernel="$1" compiler="$2" dir="$WORK/driver-$1" args=()
+    kernel_setup "$kernel"
+    if [ "$compiler" = clang ]; then
+        dir="$dir-clang"
+        # K_MAKE's CC=gcc (5.10's headers name gcc-10) gives way to clang.
+        local arg
+        for arg in "${K_MAKE[@]}"; do
+            case "$arg" in CC=*) ;; *) args+=("$arg") ;; esac
+        done
+        mapfile -t -O "${#args[@]}" args < <(clang_make_args "$K_KDIR" | tr ' ' '\n')
+    else
+        args=("${K_MAKE[@]}")
+    fi
     rm -rf "$dir"
     mkdir -p "$dir"
     # A copy, so that Kbuild's output stays out of the source tree.
     cp driver/touchscreen_nodes.c driver/touchscreen_nodes_compat.h driver/Kbuild driver/Makefile "$dir/"
-    make -s -C "$dir" KDIR="$K_KDIR" W=1 C=2 "${K_MAKE[@]}" >"$dir/build.log" 2>&1 ||
-        { cat "$dir/build.log" >&2; echo "vm: the module does not build for $1" >&2; return 1; }
+    make -s -C "$dir" KDIR="$K_KDIR" W=1 C=2 "${args[@]}" >"$dir/build.log" 2>&1 ||
+        { cat "$dir/build.log" >&2; echo "vm: the module does not build for $kernel with $compiler" >&2; return 1; }
     # Without a vmlinux beside the headers there is no BTF to make: not the module's.
     if grep -v -E '^Skipping BTF generation' "$dir/build.log" | grep -q .; then
         cat "$dir/build.log" >&2
-        echo "vm: the module builds for $1 with warnings (W=1, C=2): $dir/build.log" >&2
+        echo "vm: the module builds for $kernel with warnings ($compiler, W=1, C=2): $dir/build.log" >&2
         return 1
     fi
-    echo "vm: touchscreen_nodes.ko for $1 (linux $K_VERSION): no warning with W=1 and sparse (C=2)"
+    echo "vm: touchscreen_nodes.ko for $kernel (linux $K_VERSION) by $compiler: no warning with W=1 and sparse (C=2)"
 }
 
 # checkpatch --strict over the driver; the compat header is nothing but the
@@ -229,21 +270,23 @@ install_file() {
     done < <(list_libraries "$file" | awk '/=> \//{print $3} /^[ \t]*\/[^ ]+ \(/{print $1}')
 }
 
-# make_initramfs DIR KERNEL RC REFUSE: DIR/initramfs.cpio.gz for one rehearsal.
+# make_initramfs DIR KERNEL RC REFUSE [MODULE_DIR]: DIR/initramfs.cpio.gz for
+# one rehearsal, with the module of MODULE_DIR (default: the gcc build's).
 make_initramfs() {
-    local dir="$1" kernel="$2" rc="$3" refuse="$4"
+    local dir="$1" kernel="$2" rc="$3" refuse="$4" module_dir="${5:-$WORK/driver-$2}"
     kernel_setup "$kernel"
     INITRAMFS_ROOT="$dir/root"
     rm -rf "$dir"
     mkdir -p "$INITRAMFS_ROOT"/{bin,dev,proc,sys,tmp,etc,rehearsal,vendor/etc/init}
     echo "$kernel" >"$dir/kernel"
+    basename "$module_dir" >"$dir/driver"
     cp "$K_BUSYBOX" "$INITRAMFS_ROOT/bin/busybox"
     install_file "$K_BUILD/service/$LIBRARY_NAME" "/vendor/lib64/hw/$LIBRARY_NAME"
     install_file "$K_BUILD/service/$SERVICE_NAME" "/vendor/bin/hw/$SERVICE_NAME"
     install_file "$K_BUILD/tools/touchscreenctl" /vendor/bin/touchscreenctl
     install_file "$K_BUILD/tests/rehearsal/boot_rehearsal" /rehearsal/boot_rehearsal
     cp "$rc" "$INITRAMFS_ROOT/vendor/etc/init/$SERVICE_NAME.rc"
-    cp "$CASES" "$WORK/driver-$kernel/touchscreen_nodes.ko" "$INITRAMFS_ROOT/rehearsal/"
+    cp "$CASES" "$module_dir/touchscreen_nodes.ko" "$INITRAMFS_ROOT/rehearsal/"
     # A file, not a word of the script below: the shell never reads it as code.
     printf '%s' "${refuse:+refuse=$refuse}" >"$INITRAMFS_ROOT/rehearsal/module-args"
     printf 'root:x:0:0:root:/:/bin/sh\nsystem:x:1000:1000:system:/:/bin/false\n' >"$INITRAMFS_ROOT/etc/passwd"
@@ -315,14 +358,14 @@ report() {
     local dir="$1" summary kernel
     kernel="$(cat "$dir/kernel")"
     kernel_setup "$kernel"
-    echo "== vm: $kernel, linux $K_VERSION under qemu ($(cat "$dir/accel")), init script $RC${REFUSE:+, driver refusing $REFUSE}"
+    echo "== vm: $kernel, linux $K_VERSION under qemu ($(cat "$dir/accel")), $(cat "$dir/driver"), init script $RC${REFUSE:+, driver refusing $REFUSE}"
     grep -E '^(PASS|FAIL|rehearsal:) ' "$dir/console.log" || true
     summary="$(summary_of "$dir")" || return 1
     echo "$summary"
-    echo "vm: $kernel booted, checked and powered off in $(cat "$dir/seconds") s"
+    echo "vm: $kernel ($(cat "$dir/driver")) booted, checked and powered off in $(cat "$dir/seconds") s"
     case "$summary" in
         *" 0 failed") ;;
-        *) echo "vm: the rehearsal on $kernel failed (console: $dir/console.log)" >&2; return 1 ;;
+        *) echo "vm: the rehearsal on $kernel ($(cat "$dir/driver")) failed (console: $dir/console.log)" >&2; return 1 ;;
     esac
 }
 
@@ -341,18 +384,29 @@ expect_caught() {
     head -n 3 <<<"$fails" | cut -c 1-200 | sed 's/^/  /'
 }
 
-# boot_first DIR: the first boot, which under KVM also shows whether KVM runs
-# a guest here at all: a /dev/kvm that opens may not (seen: a nested host
-# whose KVM lacks SSE3, where the guest hangs right after the boot loader).
-# A KVM boot that does not end within VM_KVM_TIMEOUT is run again under TCG,
-# as is every x86_64 boot after it.
-boot_first() {
-    local dir="$1"
-    boot "$dir" "$VM_KVM_TIMEOUT"
-    [ -e "$dir/timeout" ] || return 0
-    echo "vm: under KVM the boot did not end within $VM_KVM_TIMEOUT s: /dev/kvm is there but does not run this guest; TCG instead"
-    ACCEL=tcg
-    boot "$dir"
+# Whether KVM runs a guest here at all: a /dev/kvm that opens may not (seen:
+# a nested host whose KVM lacks SSE3, where the guest hangs right after the
+# boot loader). The x86_64 kernel alone, without an initramfs, must print
+# its first line within VM_KVM_PROBE seconds; under a KVM that runs it,
+# that takes a fraction of a second.
+kvm_runs_guests() {
+    local log="$WORK/kvm-probe.log" pid end
+    kernel_setup x86_64-6.1
+    qemu-system-x86_64 -accel kvm -m 512M -smp 1 -nographic -no-reboot -nic none -kernel "$K_IMAGE" \
+        -append "console=ttyS0 earlyprintk=serial,ttyS0 panic=-1" </dev/null >"$log" 2>&1 &
+    pid=$!
+    end=$(($(date +%s%N) + VM_KVM_PROBE * 1000000000))
+    while [ "$(date +%s%N)" -lt "$end" ] && kill -0 "$pid" 2>/dev/null; do
+        if grep -q 'Linux version' "$log"; then
+            kill "$pid" 2>/dev/null
+            wait "$pid" 2>/dev/null || true
+            return 0
+        fi
+        sleep 0.05
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    return 1
 }
 
 ensure_tools
@@ -364,22 +418,40 @@ done
 # and an up-to-date one costs a few seconds.
 scripts/cross-arm64.sh --build-only >"$WORK-arm64-build.log" 2>&1 ||
     { tail -n 40 "$WORK-arm64-build.log" >&2; echo "vm: the arm64 build failed" >&2; exit 1; }
+mkdir -p "$WORK"
 ACCEL=tcg
 [ -r /dev/kvm ] && [ -w /dev/kvm ] && ACCEL=kvm
+if [ -z "${VM_ACCEL:-}" ] && [ "$ACCEL" = kvm ] && ! kvm_runs_guests; then
+    echo "vm: under KVM the kernel did not start within $VM_KVM_PROBE s: /dev/kvm is there but does not run this guest; TCG instead"
+    ACCEL=tcg
+fi
 ACCEL="${VM_ACCEL:-$ACCEL}"
-mkdir -p "$WORK"
+# Every module at once, each into its own folder and log.
 status=0
+modules=()
 for kernel in "${KERNELS[@]}"; do
-    build_module "$kernel" || status=1
+    for compiler in "${COMPILERS[@]}"; do
+        build_module "$kernel" "$compiler" >"$WORK/module-$kernel-$compiler.out" 2>&1 &
+        modules+=("$kernel-$compiler:$!")
+    done
 done
-check_style || { echo "vm: checkpatch --strict finds the above in driver/" >&2; status=1; }
+checkpatch_out="$WORK/checkpatch.out"
+check_style >"$checkpatch_out" 2>&1 &
+checkpatch_pid=$!
+for module in "${modules[@]}"; do
+    wait "${module##*:}" || status=1
+    cat "$WORK/module-${module%:*}.out"
+done
+wait "$checkpatch_pid" || { cat "$checkpatch_out"; echo "vm: checkpatch --strict finds the above in driver/" >&2; status=1; }
+[ "$status" -ne 0 ] || cat "$checkpatch_out"
 [ "$status" -eq 0 ] || exit 1
 
 # The arm64 rehearsal first: the slowest boot must not wait for a core.
-runs=(rehearsal-arm64-6.1 rehearsal-x86_64-6.1 rehearsal-x86_64-5.10)
+runs=(rehearsal-arm64-6.1 rehearsal-x86_64-6.1 rehearsal-x86_64-5.10 rehearsal-x86_64-6.1-clang)
 for kernel in "${KERNELS[@]}"; do
     make_initramfs "$WORK/rehearsal-$kernel" "$kernel" "$RC" "$REFUSE" &
 done
+make_initramfs "$WORK/rehearsal-x86_64-6.1-clang" x86_64-6.1 "$RC" "$REFUSE" "$WORK/driver-x86_64-6.1-clang" &
 if [ "$CUSTOM" = "no" ]; then
     # Beside the rehearsals, in parallel, the faults they exist to catch.
     sed '\|/proc/game_mode$|d' "$RC" >"$WORK/no-game-mode.rc"
@@ -390,15 +462,12 @@ if [ "$CUSTOM" = "no" ]; then
     runs+=(no-game-mode read-only-pen refusing-driver)
 fi
 wait
-if [ "$ACCEL" = kvm ]; then
-    boot_first "$WORK/rehearsal-x86_64-6.1"
-fi
 for run in "${runs[@]}"; do
-    [ -e "$WORK/$run/accel" ] || boot "$WORK/$run" &
+    boot "$WORK/$run" &
 done
 wait
-for kernel in "${KERNELS[@]}"; do
-    report "$WORK/rehearsal-$kernel" || status=1
+for run in rehearsal-x86_64-6.1 rehearsal-x86_64-5.10 rehearsal-arm64-6.1 rehearsal-x86_64-6.1-clang; do
+    report "$WORK/$run" || status=1
 done
 [ "$CUSTOM" = "no" ] || exit "$status"
 echo "== vm: the faults the rehearsal must catch (x86_64-6.1)"

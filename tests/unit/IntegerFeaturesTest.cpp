@@ -124,6 +124,9 @@ TEST_F(IntegerFeaturesTest, IntegerGettersMapTheNumberToACode) {
             {"-1\n", -2, -2, -2},
             {"-4", -2, -2, -2},
             {"-99999999999", -2, -2, -2},
+            // The sign after the white space, and the digits right after the sign.
+            {" -1", -2, -2, -2},
+            {"+ 1", 0, 0, 0},
             // No digits reads as 0.
             {"abc", 0, 0, 0},
             {"", 0, 0, 0},

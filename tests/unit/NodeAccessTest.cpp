@@ -102,6 +102,12 @@ TEST_F(NodeAccessTest, ReadIntParsesLeadingNumberOfFirst20Bytes) {
             {"\t\n 5", 5},
             {"\r7", 7},
             {"\v\f8", 8},
+            // White space, then the sign, then the digits: nothing between.
+            {" -1", -1},
+            {"\t+6", 6},
+            {"+ 1", 0},
+            {"- 1", 0},
+            {"+-1", 0},
             {"1,1", 1},
             {"0,0", 0},
             {"0000000000000000000123", 1},  // only the first 20 bytes count
