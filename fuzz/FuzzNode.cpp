@@ -28,12 +28,11 @@ std::string gNode;
 struct sigaction gFileSizeAction;
 bool gLimited = false;
 
-// Every path variable the library reads a node through.
-const char** const kPathVariables[] = {&GESTURE_PATH, &BIGPALM_PATH, &EDGE_INHIBITION_PATH,
-                                       &PENMODE_PATH, &EDGE_GRIDZONE_PATH};
-
+// Every path variable the library reads a node through, one per row.
 void pointPathsAt(const char* path) {
-    for (const char** variable : kPathVariables) *variable = path;
+    for (const auto& row : ::vendor::orvane::hardware::touchscreen::features::kFeatureRows) {
+        *pathVariable(row.id) = path;
+    }
 }
 
 void setFileSizeLimit(rlim_t limit) {
