@@ -28,6 +28,16 @@ class ServedPanelTest : public PanelTest {
     // startService().
     std::vector<std::string> clientEnv() const;
 
+    // The write ends of a pipe filled to the brim (non-blocking) and of one
+    // whose reader has gone: what a writer must fail on without dying.
+    struct UnreadPipes {
+        int full = -1;
+        int fullReader = -1;  // held open, so that the pipe stays full
+        int gone = -1;
+        ~UnreadPipes();
+    };
+    static void makeUnreadPipes(UnreadPipes* pipes);
+
     std::unique_ptr<HostService> service_;
     ::android::sp<::vendor::orvane::hardware::touchscreen::V1_0::ITouchscreen> hal_;
 };

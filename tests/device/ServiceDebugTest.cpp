@@ -170,14 +170,9 @@ TEST_F(ServiceDebugTest, OptionsAskForHelpOrAreNamedAsUnknown) {
 // serves on.
 TEST_F(ServiceDebugTest, AnUnwritableDescriptorLeavesTheServiceServing) {
     ASSERT_NO_FATAL_FAILURE(startService());
-    int full[2];
-    ASSERT_EQ(pipe2(full, O_NONBLOCK), 0);
-    while (write(full[1], "xxxxxxxxxxxxxxxx", 16) > 0) {
-    }
-    int gone[2];
-    ASSERT_EQ(pipe(gone), 0);
-    close(gone[0]);
-    for (int fd : {full[1], gone[1]}) {
+    UnreadPipes pipes;
+    ASSERT_NO_FATAL_FAILURE(makeUnreadPipes(&pipes));
+    for (int fd : {pipes.full, pipes.gone}) {
         native_handle_t* handle = native_handle_create(1, 0);
         handle->data[0] = fd;
         EXPECT_TRUE(hal_->debug(hidl_handle(handle), {}).isOk());
@@ -186,7 +181,6 @@ TEST_F(ServiceDebugTest, AnUnwritableDescriptorLeavesTheServiceServing) {
     EXPECT_TRUE(hal_->ping().isOk());
     EXPECT_EQ(static_cast<int32_t>(hal_->getBigPalm()), 0);
     EXPECT_EQ(kill(service_->process()->pid(), 0), 0) << "the service died";
-    for (int fd : {full[0], full[1], gone[1]}) close(fd);
 }
 
 }  // namespace

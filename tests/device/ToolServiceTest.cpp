@@ -181,13 +181,8 @@ TEST_F(ToolServiceTest, ACallToAStoppedServiceEndsWithinTheBound) {
 // Output that does not reach its reader is a failure, whoever writes it.
 TEST_F(ToolServiceTest, DebugFailsWhenItsOutputIsLost) {
     ASSERT_NO_FATAL_FAILURE(startService());
-    int full[2];
-    ASSERT_EQ(pipe2(full, O_NONBLOCK), 0);
-    while (write(full[1], "xxxxxxxxxxxxxxxx", 16) > 0) {
-    }
-    int gone[2];
-    ASSERT_EQ(pipe(gone), 0);
-    close(gone[0]);
+    UnreadPipes pipes;
+    ASSERT_NO_FATAL_FAILURE(makeUnreadPipes(&pipes));
     int devFull = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(devFull, 0);
     struct Case {
@@ -199,10 +194,10 @@ TEST_F(ToolServiceTest, DebugFailsWhenItsOutputIsLost) {
     const Case cases[] = {
             {"/dev/full", devFull, {"debug"}, "errno = 28 (ENOSPC"},
             {"/dev/full, through the service", devFull, {"--service", "debug"}, "errno = 28"},
-            {"a reader gone", gone[1], {"debug"}, "errno = 32 (EPIPE"},
-            {"a reader gone, through the service", gone[1], {"--service", "debug"}, "EPIPE"},
+            {"a reader gone", pipes.gone, {"debug"}, "errno = 32 (EPIPE"},
+            {"a reader gone, through the service", pipes.gone, {"--service", "debug"}, "EPIPE"},
             {"a full pipe, through the service",
-             full[1],
+             pipes.full,
              {"--service", "debug"},
              "nobody read it within 5 s"},
     };
@@ -215,7 +210,7 @@ TEST_F(ToolServiceTest, DebugFailsWhenItsOutputIsLost) {
         EXPECT_THAT(result.err, HasSubstr("touchscreenctl: cannot write the output: "));
         EXPECT_THAT(result.err, HasSubstr(c.says));
     }
-    for (int fd : {full[0], full[1], gone[1], devFull}) close(fd);
+    close(devFull);
     EXPECT_TRUE(hal_->ping().isOk()) << "the service serves on";
 }
 
