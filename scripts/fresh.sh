@@ -87,7 +87,11 @@ build_pristine_root() {
     mkdir -p "$CACHE"
     local tmp
     tmp="$(mktemp -d "$CACHE/debootstrap.XXXXXX")"
-    echo "fresh: debootstrap $SUITE ($ARCH, minbase + git, ca-certificates) from $MIRROR"
+    # The mirror is the machine's own setting: named by where it comes from,
+    # not by its host.
+    local source="the Debian mirror of this machine's apt sources"
+    [ -z "${FRESH_MIRROR:-}" ] || source="FRESH_MIRROR"
+    echo "fresh: debootstrap $SUITE ($ARCH, minbase + git, ca-certificates) from $source"
     if ! debootstrap --variant=minbase --include=git,ca-certificates --arch="$ARCH" \
         "$SUITE" "$tmp" "$MIRROR" >"$CACHE/debootstrap.log" 2>&1; then
         tail -n 30 "$CACHE/debootstrap.log" >&2
