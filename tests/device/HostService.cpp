@@ -25,6 +25,7 @@ bool HostService::start(std::string* error) {
     mkdir(sockets.c_str(), 0755);
     std::vector<std::string> command = commandFor(SERVICE_PATH);
     std::string hwDir = IMPL_DIR;
+    std::string manifest = MANIFEST_PATH;
     if (mUser) {
         // The service's user must reach its folder and make its socket there.
         chmod(mDir.c_str(), 0755);
@@ -33,6 +34,8 @@ bool HostService::start(std::string* error) {
             return false;
         }
         mCopy = std::make_unique<ReachableCopy>(SERVICE_PATH, IMPL_PATH);
+        // Registration reads the manifest in the service's own process.
+        if (mCopy->error().empty()) manifest = mCopy->add(MANIFEST_PATH);
         if (!mCopy->error().empty()) {
             *error = "cannot copy the service where its user reaches it: " + mCopy->error();
             return false;
@@ -44,7 +47,7 @@ bool HostService::start(std::string* error) {
             command,
             std::vector<std::string>{"HIDL_PASSTHROUGH_HW_DIR=" + hwDir,
                                      "HIDL_HWSERVICE_DIR=" + sockets,
-                                     std::string("HIDL_VINTF_MANIFEST=") + MANIFEST_PATH},
+                                     "HIDL_VINTF_MANIFEST=" + manifest},
             mDir, mUser);
     if (mProcess->waitForErr(kRegistered, kStartTimeout)) return true;
     *error = "the service did not register; it wrote:\n" + mProcess->err();

@@ -26,6 +26,9 @@ class ReachableCopy {
     // Runs the copied program alone, for one that finds the library in dir()
     // by itself, as the service does through HIDL_PASSTHROUGH_HW_DIR.
     const std::vector<std::string>& programCommand() const { return programCommand_; }
+    // Copies one more file that the program reads (the service's manifest)
+    // into dir(), and gives its path there; error() says why when it fails.
+    std::string add(const std::string& file) { return copy(file); }
 
   private:
     void make(const std::string& program, const std::string& library);
