@@ -88,11 +88,11 @@ def hwservice_label(folders, interface):
             if len(fields) == 2 and not fields[0].startswith("#"):
                 found.setdefault(fields[0], []).append((fields[1], f"{folder}/hwservice_contexts"))
     for name in (interface, "*"):
-        specs = found.get(name, [])
-        if len({context for context, _ in specs}) > 1:
-            return None, "more than one context: " + ", ".join(f"{c} ({f})" for c, f in specs)
-        if specs:
-            return specs[0]
+        labels = found.get(name, [])
+        if len({context for context, _ in labels}) > 1:
+            return None, "more than one context: " + ", ".join(f"{c} ({f})" for c, f in labels)
+        if labels:
+            return labels[0]
     return None, "no line for it, nor \"*\""
 
 
