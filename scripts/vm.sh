@@ -101,7 +101,8 @@ kernel_version() {
 missing_tools() {
     local version="$1" tool
     for tool in qemu-system-x86_64 qemu-system-aarch64 qemu-aarch64 aarch64-linux-gnu-gcc sparse \
-        cpio gzip make "clang-$CLANG_VERSION" "ld.lld-$CLANG_VERSION" "llvm-ar-$CLANG_VERSION"; do
+        cpio gzip make "clang-$CLANG_VERSION" "ld.lld-$CLANG_VERSION" "llvm-ar-$CLANG_VERSION" \
+        "llvm-objdump-$CLANG_VERSION" "llvm-objcopy-$CLANG_VERSION"; do
         command -v "$tool" >/dev/null || echo "$tool"
     done
     [ -x /bin/busybox ] && ! ldd /bin/busybox >/dev/null 2>&1 || echo "busybox (static)"
@@ -119,7 +120,7 @@ ensure_tools() {
     missing="$(missing_tools "$KVER" | paste -sd, -)"
     [ -z "$missing" ] && return 0
     if [ "${CI:-}" = "true" ]; then
-        echo "vm: missing: $missing (scripts/lib.sh VM_PACKAGES)" >&2
+        echo "vm: failed: missing: $missing (scripts/lib.sh VM_PACKAGES)" >&2
         exit 1
     fi
     echo "vm: skipped, missing: $missing (scripts/lib.sh VM_PACKAGES)"
@@ -191,11 +192,16 @@ list_libraries() {
 # too: Debian's .kernelvariables sets it to gcc. Kbuild prints no notice
 # about the compiler here: the same file sets
 # DEBIAN_KERNEL_NO_CC_VERSION_CHECK, which turns off kbuild's "the compiler
-# differs from the one used to build the kernel".
+# differs from the one used to build the kernel". The LLVM tools are named
+# one by one: 5.10's Makefile does not take LLVM's version suffix and would
+# run whichever unversioned llvm-objdump and llvm-objcopy the machine has,
+# or none (a fresh machine has only the -N ones).
 clang_make_args() {
-    local version
+    local version v="-$CLANG_VERSION"
     version="$(clang-$CLANG_VERSION -dumpversion | awk -F. '{printf "%d%02d%02d", $1, $2, $3}')"
-    echo "LLVM=-$CLANG_VERSION CC=clang-$CLANG_VERSION CONFIG_CC_IS_GCC= CONFIG_GCC_VERSION=0"
+    echo "LLVM=$v CC=clang$v LD=ld.lld$v AR=llvm-ar$v NM=llvm-nm$v OBJCOPY=llvm-objcopy$v"
+    echo "OBJDUMP=llvm-objdump$v READELF=llvm-readelf$v STRIP=llvm-strip$v"
+    echo "CONFIG_CC_IS_GCC= CONFIG_GCC_VERSION=0"
     echo "CONFIG_CC_IS_CLANG=y CONFIG_CLANG_VERSION=$version"
     echo "CONFIG_CC_IMPLICIT_FALLTHROUGH=-Wimplicit-fallthrough"
     if grep -q '^CONFIG_FTRACE_MCOUNT_USE_CC=y' "$1/.config"; then
@@ -225,11 +231,11 @@ build_module() {
     # A copy, so that Kbuild's output stays out of the source tree.
     cp driver/touchscreen_nodes.c driver/touchscreen_nodes_compat.h driver/Kbuild driver/Makefile "$dir/"
     make -s -C "$dir" KDIR="$K_KDIR" W=1 C=2 "${args[@]}" >"$dir/build.log" 2>&1 ||
-        { cat "$dir/build.log" >&2; echo "vm: the module does not build for $kernel with $compiler" >&2; return 1; }
+        { cat "$dir/build.log" >&2; echo "vm: failed: the module does not build for $kernel with $compiler" >&2; return 1; }
     # Without a vmlinux beside the headers there is no BTF to make: not the module's.
     if grep -v -E '^Skipping BTF generation' "$dir/build.log" | grep -q .; then
         cat "$dir/build.log" >&2
-        echo "vm: the module builds for $kernel with warnings ($compiler, W=1, C=2): $dir/build.log" >&2
+        echo "vm: failed: the module builds for $kernel with warnings ($compiler, W=1, C=2): $dir/build.log" >&2
         return 1
     fi
     echo "vm: touchscreen_nodes.ko for $kernel (linux $K_VERSION) by $compiler: no warning with W=1 and sparse (C=2)"
@@ -341,13 +347,13 @@ summary_of() {
     local dir="$1" summary
     if [ -e "$dir/timeout" ]; then
         tail -n 20 "$dir/console.log" >&2
-        echo "vm: the boot did not finish within ${VM_TIMEOUT} s (console: $dir/console.log)" >&2
+        echo "vm: failed: the boot did not finish within ${VM_TIMEOUT} s (console: $dir/console.log)" >&2
         return 1
     fi
     summary="$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$dir/console.log" || true)"
     if [ -z "$summary" ]; then
         tail -n 30 "$dir/console.log" >&2
-        echo "vm: the rehearsal ended without its summary (console: $dir/console.log)" >&2
+        echo "vm: failed: the rehearsal ended without its summary (console: $dir/console.log)" >&2
         return 1
     fi
     echo "$summary"
@@ -365,7 +371,7 @@ report() {
     echo "vm: $kernel ($(cat "$dir/driver")) booted, checked and powered off in $(cat "$dir/seconds") s"
     case "$summary" in
         *" 0 failed") ;;
-        *) echo "vm: the rehearsal on $kernel ($(cat "$dir/driver")) failed (console: $dir/console.log)" >&2; return 1 ;;
+        *) echo "vm: failed: the rehearsal on $kernel ($(cat "$dir/driver")) failed (console: $dir/console.log)" >&2; return 1 ;;
     esac
 }
 
@@ -377,7 +383,7 @@ expect_caught() {
     strays="$(grep -E '^FAIL ' "$dir/console.log" | grep -v -E "^FAIL step4: .*$node" || true)"
     if [ -z "$fails" ] || [ -n "$strays" ]; then
         echo "${strays:-$summary}" >&2
-        echo "vm: $what was not caught in step 4 on $node alone (console: $dir/console.log)" >&2
+        echo "vm: failed: $what was not caught in step 4 on $node alone (console: $dir/console.log)" >&2
         return 1
     fi
     echo "vm: $what fails step 4 on $node ($summary, $(cat "$dir/seconds") s), first:"
@@ -417,7 +423,7 @@ done
 # Always: an arm64 build left from older sources would rehearse old code,
 # and an up-to-date one costs a few seconds.
 scripts/cross-arm64.sh --build-only >"$WORK-arm64-build.log" 2>&1 ||
-    { tail -n 40 "$WORK-arm64-build.log" >&2; echo "vm: the arm64 build failed" >&2; exit 1; }
+    { tail -n 40 "$WORK-arm64-build.log" >&2; echo "vm: failed: the arm64 build failed" >&2; exit 1; }
 mkdir -p "$WORK"
 ACCEL=tcg
 [ -r /dev/kvm ] && [ -w /dev/kvm ] && ACCEL=kvm
@@ -442,7 +448,7 @@ for module in "${modules[@]}"; do
     wait "${module##*:}" || status=1
     cat "$WORK/module-${module%:*}.out"
 done
-wait "$checkpatch_pid" || { cat "$checkpatch_out"; echo "vm: checkpatch --strict finds the above in driver/" >&2; status=1; }
+wait "$checkpatch_pid" || { cat "$checkpatch_out"; echo "vm: failed: checkpatch --strict finds the above in driver/" >&2; status=1; }
 [ "$status" -ne 0 ] || cat "$checkpatch_out"
 [ "$status" -eq 0 ] || exit 1
 
