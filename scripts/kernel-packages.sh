@@ -29,7 +29,7 @@ KERNELS_CACHE="${KERNELS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvane-touchscre
 debian_mirror() {
     local uri="${VM_MIRROR:-$(host_debian_uri)}"
     if [ -z "$uri" ]; then
-        echo "vm: no Debian mirror in this machine's apt sources (/etc/apt/sources.list{,.d}); name one: VM_MIRROR=URI ./dev vm" >&2
+        echo "vm: failed: no Debian mirror in this machine's apt sources (/etc/apt/sources.list{,.d}); name one: VM_MIRROR=URI ./dev vm" >&2
         return 1
     fi
     echo "$uri"
@@ -91,7 +91,7 @@ cached_deb() {
     local dir="$1" suite="$2" arch="$3" pkg="$4" file sha deb tmp
     file="$(index_field "$dir" "$suite" "$arch" "$pkg" Filename)"
     sha="$(index_field "$dir" "$suite" "$arch" "$pkg" SHA256)"
-    [ -n "$file" ] && [ -n "$sha" ] || { echo "vm: $pkg ($suite, $arch) has no index entry" >&2; return 1; }
+    [ -n "$file" ] && [ -n "$sha" ] || { echo "vm: failed: $pkg ($suite, $arch) has no index entry" >&2; return 1; }
     deb="$KERNELS_CACHE/debs/${file##*/}"
     if [ -e "$deb" ] && [ "$(sha256sum <"$deb" | cut -d' ' -f1)" = "$sha" ]; then
         echo "$deb"
@@ -108,7 +108,7 @@ cached_deb() {
     }
     if [ "$(cat "$tmp"/*.deb | sha256sum | cut -d' ' -f1)" != "$sha" ]; then
         rm -rf "$tmp"
-        echo "vm: $pkg ($suite, $arch) as fetched is not the index's SHA256 $sha" >&2
+        echo "vm: failed: $pkg ($suite, $arch) as fetched is not the index's SHA256 $sha" >&2
         return 1
     fi
     mv "$tmp"/*.deb "$deb"
@@ -138,7 +138,7 @@ kernel_debs_unlocked() {
         case "$path" in *@*) fetch_arch="${path##*@}"; path="${path%@*}" ;; esac
         private_apt_setup "$KERNELS_CACHE/apt-$suite-$arch" "$suite" "$arch" || return 1
         pkg="$(resolve_package "$KERNELS_CACHE/apt-$suite-$arch" "$suite" "$arch" "$path")"
-        [ -n "$pkg" ] || { echo "vm: no package for $path in $suite ($arch)" >&2; return 1; }
+        [ -n "$pkg" ] || { echo "vm: failed: no package for $path in $suite ($arch)" >&2; return 1; }
         private_apt_setup "$KERNELS_CACHE/apt-$suite-$fetch_arch" "$suite" "$fetch_arch" || return 1
         deb="$(cached_deb "$KERNELS_CACHE/apt-$suite-$fetch_arch" "$suite" "$fetch_arch" "$pkg")" ||
             return 1

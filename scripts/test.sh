@@ -141,7 +141,7 @@ start_stage() {
 first_failure() {
     local log="$1" line="" pattern
     for pattern in \
-        'error:|: Failure$|ERROR: [A-Za-z]+Sanitizer|runtime error:|invariant broken|^FAIL |^vm: ' \
+        'error:|: Failure$|ERROR: [A-Za-z]+Sanitizer|runtime error:|invariant broken|^FAIL |^vm: failed: ' \
         'FAILED|[Ff]ailed|warning:|would reformat|does not|did not|not caught|Timeout|\*\*\*'; do
         line="$(sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E "$pattern" |
             grep -m1 -v -E '(^|[^0-9])0 (tests )?failed' || true)"
