@@ -8,11 +8,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "AllocationCounter.h"
+#include "FeatureTable.h"
 #include "NodeAccess.h"
 #include "NodePaths.h"
 #include "TempDir.h"
@@ -46,21 +50,62 @@ constexpr char kZoneFailure[] = "fail to getEdgeGridZone";
 const Touchscreen::getEdgeGridZone_cb* gZoneCallback = nullptr;
 size_t gZoneSize = 0;
 
-const Case kCases[] = {
-        {"writeInt", [] { writeInt(GESTURE_PATH, -2147483647 - 1); }},
-        {"readInt", [] { readInt(GESTURE_PATH); }},
-        {"readChar", [] { readChar(GESTURE_PATH, gText, 20); }},
-        {"setDoubleGesture", [] { gService->setDoubleGesture(true); }},
-        {"getDoubleGesture", [] { gService->getDoubleGesture(); }},
-        {"setBigPalm", [] { gService->setBigPalm(2); }},
-        {"getBigPalm", [] { gService->getBigPalm(); }},
-        {"setEdgeInhibition", [] { gService->setEdgeInhibition(3); }},
-        {"getEdgeInhibition", [] { gService->getEdgeInhibition(); }},
-        {"setPenMode", [] { gService->setPenMode(true, 1); }},
-        {"getPenMode", [] { gService->getPenMode(); }},
-        {"setEdgeGridZone", [] { gService->setEdgeGridZone(*gZone); }},
-        {"getEdgeGridZone", [] { gService->getEdgeGridZone(*gZoneCallback); }},
-};
+// The feature methods' cases come from the rows, so that a feature added
+// there is counted here too. A row's setter is given the highest state its
+// kind takes (the pen: on, pen C); each call is a plain function, the row's
+// place a template argument rather than a capture.
+template <size_t kRow>
+void callSetter() {
+    const features::FeatureRow& row = features::kFeatureRows[kRow];
+    switch (row.kind) {
+        case features::FeatureKind::kOnOffText:
+            row.methods.setSwitch(*gService, true);
+            return;
+        case features::FeatureKind::kStates:
+            row.methods.setState(*gService, row.highest);
+            return;
+        case features::FeatureKind::kPen:
+            row.methods.setPen(*gService, true, 1);
+            return;
+        case features::FeatureKind::kText:
+            row.methods.setText(*gService, *gZone);
+            return;
+    }
+}
+
+template <size_t kRow>
+void callGetter() {
+    const features::FeatureRow& row = features::kFeatureRows[kRow];
+    if (row.kind == features::FeatureKind::kText) {
+        row.methods.getText(*gService, *gZoneCallback);
+    } else {
+        row.methods.getState(*gService);
+    }
+}
+
+// Each row's setter, then its getter.
+template <size_t kMethod>
+Case methodCase() {
+    constexpr size_t kRow = kMethod / 2;
+    const features::FeatureMethods& methods = features::kFeatureRows[kRow].methods;
+    if constexpr (kMethod % 2 == 0) {
+        return {methods.setterName, callSetter<kRow>};
+    } else {
+        return {methods.getterName, callGetter<kRow>};
+    }
+}
+
+template <size_t... kMethods>
+std::array<Case, 3 + sizeof...(kMethods)> casesFor(std::index_sequence<kMethods...>) {
+    return {{
+            {"writeInt", [] { writeInt(GESTURE_PATH, -2147483647 - 1); }},
+            {"readInt", [] { readInt(GESTURE_PATH); }},
+            {"readChar", [] { readChar(GESTURE_PATH, gText, 20); }},
+            methodCase<kMethods>()...,
+    }};
+}
+
+const auto kCases = casesFor(std::make_index_sequence<2 * features::kFeatureCount>());
 
 // Memcheck puts its own allocator in place of every malloc and operator new in
 // the process, ours too, so nothing could be counted under it.

@@ -249,6 +249,12 @@ std::vector<RowMention> rowMentions() {
              [](const auto& row) { return std::string(row.methods.getterName) + "("; }, ".cpp"},
             {"vts/functional",
              [](const auto& row) { return std::string(row.methods.setterName) + "("; }, ".cpp"},
+            // The feature tables of the READMEs: a cell of the row's own.
+            {"README.md",
+             [](const auto& row) { return "| `" + std::string(row.methods.setterName) + "("; }},
+            {"README.md", [](const auto& row) { return "| `" + std::string(row.node) + "` |"; }},
+            {"tools/README.md",
+             [](const auto& row) { return "| `" + std::string(row.name) + "` "; }},
     };
 }
 
