@@ -187,3 +187,9 @@ extern "C" int __android_log_print(int /* prio */, const char* /* tag */, const 
     va_end(args);
     return 1;
 }
+
+// Both targets set their node up once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int* /* argc */, char*** /* argv */) {
+    fuzznode::setUp();
+    return 0;
+}

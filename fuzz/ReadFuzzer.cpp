@@ -167,11 +167,6 @@ void checkFailing(Touchscreen& screen, Fault fault, ReadCharCase c) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* /* argc */, char*** /* argv */) {
-    fuzznode::setUp();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Touchscreen* screen = new Touchscreen();
     // A callback that is not there is refused, whatever the node.

@@ -147,11 +147,6 @@ void oneCall(Touchscreen& screen, FuzzedDataProvider& input) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* /* argc */, char*** /* argv */) {
-    fuzznode::setUp();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Touchscreen* screen = new Touchscreen();
     FuzzedDataProvider input(data, size);
